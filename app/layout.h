@@ -1,0 +1,76 @@
+// The geometry of one frame: Bob's size, the top buttons and both panels,
+// computed from scratch from the window size and the panel flags.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <string>
+
+struct Button {
+    SDL_FRect rect;     // the button's area in window pixels
+    std::string label;  // text drawn on it; may be empty
+};
+
+struct Layout {
+    int winW = 0;                      // window width, px
+    int winH = 0;                      // window height, px
+    float bobW = 0;                    // Bob's drawn width, px
+    float bobH = 0;                    // Bob's drawn height, px
+    float bobY = 0;                    // Bob's top edge, px
+    Button shopButton;                 // opens and closes the shop
+    Button saveButton;                 // saves at once
+    Button savesButton;                // opens and closes the save-slot panel
+    SDL_FRect savePanel{};             // the save-slot panel
+    std::array<Button, 9> slotButtons; // slot 1 first, 3 x 3 grid
+    Button newSaveButton;              // NEW SAVE
+    SDL_FRect shopPanel{};             // the shop panel
+    Button hireKidButton;              // first shop offer
+    Button moreKidsButton;             // second shop offer
+    Button speedUpButton;              // third shop offer
+};
+
+// Bob's size relative to the window.
+inline constexpr float kBobWidthOfWindow = 0.7f;
+inline constexpr float kBobAspect = 0.5625f;      // height / width
+inline constexpr float kBobBottomMargin = 25.0f;  // px between Bob's feet and the window's bottom
+
+// Top buttons: x is counted back from the window's right edge.
+inline constexpr int kSaveButtonFromRight = 430;
+inline constexpr int kSavesButtonFromRight = 320;
+inline constexpr int kShopButtonFromRight = 150;
+inline constexpr float kTopButtonY = 12;
+inline constexpr float kTopButtonH = 44;
+inline constexpr float kSaveButtonW = 100;
+inline constexpr float kShopButtonW = 135;
+
+// Save-slot panel, centred in the window.
+inline constexpr float kSavePanelW = 360;
+inline constexpr float kSavePanelH = 284;
+inline constexpr float kSlotInsetX = 20;
+inline constexpr float kSlotInsetY = 50;
+inline constexpr float kSlotPitchX = 108;
+inline constexpr float kSlotPitchY = 48;
+inline constexpr float kSlotW = 100;
+inline constexpr float kSlotH = 40;
+inline constexpr float kNewSaveInsetY = 205;
+inline constexpr float kNewSaveW = 320;
+inline constexpr float kNewSaveH = 42;
+
+// Shop panel, centred in the window.
+inline constexpr float kShopPanelW = 350;
+inline constexpr float kShopPanelH = 245;
+inline constexpr float kShopButtonInsetX = 25;
+inline constexpr float kShopButtonW = 300;
+inline constexpr float kShopButtonH = 38;
+inline constexpr float kHireKidInsetY = 53;
+inline constexpr float kMoreKidsInsetY = 99;
+inline constexpr float kSpeedUpInsetY = 145;
+
+// Builds the frame's layout. Reads activeSaveSlot and the save files through
+// the slot markers.
+Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen);
+
+// True when the point lies in the rectangle, all four edges included. A NaN
+// coordinate is inside nothing.
+bool insideButton(float px, float py, const SDL_FRect& r);

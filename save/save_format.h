@@ -1,0 +1,30 @@
+// The text of a save file and its reading, with no disk involved.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kSaveTag = "PELTERWICK_SAVE_1";
+inline constexpr int kMaxLoadedKids = 100;
+inline constexpr int kMaxLoadedUpgrades = 100;
+
+struct SaveData {
+    int points = 0;
+    int helperCount = 0;
+    int speedUpgrades = 0;
+};
+
+enum class SaveParse {
+    Ok,             // all three numbers read; values already range-limited
+    NotRecognized,  // no first line, or a first line other than the tag
+    Incomplete,     // the tag is right but the numbers cannot all be read
+};
+
+// The whole file for these counters: the tag and three lines; negative
+// counters are written as 0.
+std::string formatSave(int points, int helperCount, int speedUpgrades);
+
+// Reads a save file's text. On Ok, out holds the values after the load
+// limits (points at least 0, kids and upgrades within 0..100); otherwise out
+// is untouched.
+SaveParse parseSave(std::string_view text, SaveData& out);

@@ -1,0 +1,120 @@
+#include "test_support.h"
+
+#include "render/text.h"
+#include "save/save_path.h"
+
+#include <SDL3_ttf/SDL_ttf.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+
+void HeadlessSdl::SetUp() {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    ASSERT_TRUE(TTF_Init()) << SDL_GetError();
+    gFont = TTF_OpenFont(PELTERWICK_FONT_PATH, 18.0f);
+    ASSERT_NE(gFont, nullptr) << SDL_GetError();
+    resize(winW, winH);
+}
+
+void HeadlessSdl::resize(int w, int h) {
+    clearTextCache();
+    if (gRenderer) SDL_DestroyRenderer(gRenderer);
+    if (window) SDL_DestroyWindow(window);
+    winW = w;
+    winH = h;
+    window = SDL_CreateWindow("Pelterwick test", w, h, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    gRenderer = SDL_CreateRenderer(window, "software");
+    ASSERT_NE(gRenderer, nullptr) << SDL_GetError();
+    SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
+}
+
+void HeadlessSdl::TearDown() {
+    clearTextCache();
+    if (gRenderer) SDL_DestroyRenderer(gRenderer);
+    gRenderer = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    if (gFont) TTF_CloseFont(gFont);
+    gFont = nullptr;
+    TTF_Quit();
+    SDL_Quit();
+}
+
+SDL_Color readPixel(int x, int y) {
+    SDL_Rect r{x, y, 1, 1};
+    SDL_Surface* s = SDL_RenderReadPixels(gRenderer, &r);
+    SDL_Color c{0, 0, 0, 0};
+    if (s) {
+        SDL_ReadSurfacePixel(s, 0, 0, &c.r, &c.g, &c.b, &c.a);
+        SDL_DestroySurface(s);
+    }
+    c.a = 255;  // the target has no alpha channel
+    return c;
+}
+
+void clearTo(SDL_Color c) {
+    SDL_SetRenderDrawColor(gRenderer, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(gRenderer);
+}
+
+bool sameColor(SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+std::string colorText(SDL_Color c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+StreamCapture::StreamCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf()) {
+    stream_.rdbuf(buffer_.rdbuf());
+}
+
+StreamCapture::~StreamCapture() { stream_.rdbuf(old_); }
+
+ScratchHome::ScratchHome() {
+    if (const char* h = std::getenv("HOME")) {
+        hadHome_ = true;
+        oldHome_ = h;
+    }
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pelterwick-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    setenv("HOME", dir_.c_str(), 1);
+    activeSaveSlot = 1;
+}
+
+ScratchHome::~ScratchHome() {
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir_, ec);
+    if (hadHome_)
+        setenv("HOME", oldHome_.c_str(), 1);
+    else
+        unsetenv("HOME");
+    activeSaveSlot = 1;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+Game freshGame(std::uint64_t startTicks) {
+    Game g;
+    startGame(g, startTicks);
+    return g;
+}

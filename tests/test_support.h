@@ -1,0 +1,71 @@
+// Shared test helpers: a headless SDL with the software renderer and the
+// real font, pixel reads, captured console streams, scratch directories.
+#pragma once
+
+#include "app/game.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+// Brings up SDL (dummy video, software renderer), SDL_ttf and the real font
+// at size 18 into gRenderer and gFont, in a window of the given size; tears
+// everything down, the text cache included, at the end of the test.
+class HeadlessSdl : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Recreates window and renderer at another size.
+    void resize(int w, int h);
+
+    SDL_Window* window = nullptr;
+    int winW = 960;
+    int winH = 540;
+};
+
+// Reads one pixel of the current render target.
+SDL_Color readPixel(int x, int y);
+
+// Fills the render target with a colour.
+void clearTo(SDL_Color c);
+
+bool sameColor(SDL_Color a, SDL_Color b);
+std::string colorText(SDL_Color c);
+
+// Captures std::cout or std::cerr while alive.
+class StreamCapture {
+public:
+    explicit StreamCapture(std::ostream& stream);
+    ~StreamCapture();
+    std::string text() const { return buffer_.str(); }
+
+private:
+    std::ostream& stream_;
+    std::streambuf* old_;
+    std::ostringstream buffer_;
+};
+
+// A fresh directory used as HOME for the length of a test; the old HOME comes
+// back afterwards.
+class ScratchHome {
+public:
+    ScratchHome();
+    ~ScratchHome();
+    const std::filesystem::path& path() const { return dir_; }
+    std::filesystem::path saveDir() const { return dir_ / ".config" / "Pelterwick"; }
+
+private:
+    std::filesystem::path dir_;
+    std::string oldHome_;
+    bool hadHome_ = false;
+};
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& text);
+
+// A game as main() has it right after start-up at startTicks, with no
+// textures and no splat frames.
+Game freshGame(std::uint64_t startTicks = 0);

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Makes sure this machine can build (and, with "test", test) Pelterwick.
+#
+#   tools/setup-deps.sh game   packages to build and run the game
+#   tools/setup-deps.sh test   the above plus what the test suite drives
+#
+# Prints the CMake prefix path to use for SDL3 on its last line of stdout
+# (empty when the system's own SDL3 packages are used). Everything else goes
+# to stderr. Quiet and quick when everything is already in place.
+#
+# SDL3, SDL3_image and SDL3_ttf: a machine that has them as packages uses
+# those. Otherwise they are built once from the distribution's source
+# packages of the next Debian release into a private prefix under the user's
+# cache directory, named after the three versions.
+set -euo pipefail
+
+mode=${1:-game}
+
+SDL_VER=3.2.10
+IMG_VER=3.2.4
+TTF_VER=3.2.2
+SRC_SUITE=trixie
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/pelterwick
+prefix=$cache_root/sdl3-$SDL_VER-image-$IMG_VER-ttf-$TTF_VER
+
+log() { printf 'setup: %s\n' "$*" >&2; }
+
+# Runs a command with its output kept aside; shows it only when it fails.
+quietly() {
+    local out
+    out=$(mktemp)
+    if ! "$@" >"$out" 2>&1; then
+        tail -n 40 "$out" >&2
+        rm -f "$out"
+        return 1
+    fi
+    rm -f "$out"
+}
+
+sudo_if_needed() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# --- Debian packages -------------------------------------------------------
+game_pkgs=(cmake ninja-build pkgconf g++ xz-utils fonts-comic-neue)
+sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
+    libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
+    libpng-dev zlib1g-dev libgl1 libegl1)
+test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+    clang libclang-rt-14-dev)
+
+have_system_sdl() {
+    command -v pkg-config >/dev/null 2>&1 &&
+        pkg-config --exists sdl3 sdl3-image sdl3-ttf 2>/dev/null
+}
+
+wanted=("${game_pkgs[@]}")
+if ! have_system_sdl && [ ! -f "$prefix/.complete" ]; then
+    wanted+=("${sdl_build_pkgs[@]}")
+fi
+[ "$mode" = test ] && wanted+=("${test_pkgs[@]}")
+
+apt_updated=0
+apt_update_once() {
+    if [ $apt_updated -eq 0 ]; then
+        log "apt-get update"
+        quietly sudo_if_needed apt-get update
+        apt_updated=1
+    fi
+}
+
+if command -v dpkg-query >/dev/null 2>&1; then
+    missing=()
+    for p in "${wanted[@]}"; do
+        # clang's fuzzer runtime is versioned; skip it where clang is another version
+        if [ "$p" = libclang-rt-14-dev ] && command -v clang++ >/dev/null &&
+            ! clang++ --version | grep -q 'version 14\.'; then
+            continue
+        fi
+        st=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+        [ "$st" = "install ok installed" ] || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        apt_update_once
+        log "installing ${missing[*]}"
+        quietly sudo_if_needed env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+fi
+
+if have_system_sdl; then
+    echo ""
+    exit 0
+fi
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+# --- SDL3 from source packages ----------------------------------------------
+log "building SDL3 $SDL_VER, SDL3_image $IMG_VER, SDL3_ttf $TTF_VER into $prefix (once per machine)"
+work=$cache_root/src
+rm -rf "$work"
+mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/dl"
+
+# A private apt configuration with one deb-src entry that reuses the address
+# and keyring of this machine's own Debian entry, so the system's sources stay
+# as they are.
+debian_sources=/etc/apt/sources.list.d/debian.sources
+uri=""
+keyring=""
+if [ -f "$debian_sources" ]; then
+    uri=$(awk '/^URIs:/ {print $2; exit}' "$debian_sources")
+    keyring=$(awk '/^Signed-By:/ {print $2; exit}' "$debian_sources")
+fi
+if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1=="deb" && $0 !~ /security/ {for (i=2;i<=NF;i++) if ($i ~ /:\/\//) {print $i; exit}}' /etc/apt/sources.list)
+fi
+if [ -z "$uri" ]; then
+    log "cannot find the Debian archive address in the apt configuration"
+    exit 1
+fi
+[ -n "$keyring" ] || keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+cat >"$work/apt/sources.list" <<EOF
+deb-src [signed-by=$keyring] $uri $SRC_SUITE main
+EOF
+apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$work/apt/none"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "Dir::Cache=$work/apt/cache"
+    -o "APT::Sandbox::User=root")
+mkdir -p "$work/apt/none"
+quietly apt-get "${apt_opts[@]}" update
+(cd "$work/dl" && quietly apt-get "${apt_opts[@]}" source --download-only \
+    "libsdl3=$SDL_VER+ds-1" "libsdl3-image=$IMG_VER+ds-1+deb13u1" "libsdl3-ttf=$TTF_VER+ds-1")
+
+unpack() { # name pattern
+    local tarball
+    tarball=$(ls "$work"/dl/"$1"_*.orig.tar.* | head -n 1)
+    tar -xf "$tarball" -C "$work"
+}
+unpack libsdl3
+unpack libsdl3-image
+unpack libsdl3-ttf
+
+build() { # source dir, extra cmake args...
+    local src=$1
+    shift
+    cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_INSTALL_LIBDIR=lib "$@" >"$src/build.log" 2>&1 ||
+        { tail -n 40 "$src/build.log" >&2; exit 1; }
+    cmake --build "$src/build" >>"$src/build.log" 2>&1 ||
+        { tail -n 40 "$src/build.log" >&2; exit 1; }
+    cmake --install "$src/build" >>"$src/build.log" 2>&1 ||
+        { tail -n 40 "$src/build.log" >&2; exit 1; }
+}
+
+rm -rf "$prefix"
+build "$work/SDL3-$SDL_VER" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_WAYLAND=OFF \
+    -DSDL_STATIC=OFF -DSDL_SHARED=ON
+build "$work/SDL3_image-$IMG_VER" -DSDLIMAGE_VENDORED=OFF -DSDLIMAGE_AVIF=OFF \
+    -DSDLIMAGE_JXL=OFF -DSDLIMAGE_TIF=OFF -DSDLIMAGE_WEBP=OFF \
+    -DSDLIMAGE_SAMPLES=OFF -DSDLIMAGE_TESTS=OFF
+build "$work/SDL3_ttf-$TTF_VER" -DSDLTTF_VENDORED=OFF -DSDLTTF_HARFBUZZ=ON \
+    -DSDLTTF_PLUTOSVG=OFF -DSDLTTF_SAMPLES=OFF -DSDLTTF_TESTS=OFF
+touch "$prefix/.complete"
+rm -rf "$work"
+log "SDL3 ready in $prefix"
+echo "$prefix"

@@ -1,0 +1,20 @@
+// The SAVE button and the save-slot panel: nine slots, selecting one, and
+// NEW SAVE in the first free slot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Game;
+struct Layout;
+
+inline constexpr int kSlotCount = 9;
+
+// " *" for the slot in use, " +" for a slot with a save, "" otherwise.
+std::string slotMarker(int slot);
+
+void handleSaveButton(const Game& g);
+void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now);
+void selectSlot(Game& g, int slot, std::uint64_t now);
+void createNewSave(Game& g, std::uint64_t now);
+void drawSavePanelContents(const Layout& layout);

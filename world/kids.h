@@ -1,0 +1,46 @@
+// Helper kids: where they stand, when they throw, how they look.
+#pragma once
+
+#include <cstdint>
+
+struct Game;
+struct Layout;
+
+struct Helper {
+    std::uint64_t nextThrow = 0;       // ms, throws in the first frame at or after it
+    std::uint64_t throwPoseUntil = 0;  // ms, throw pose shown while now is below it
+};
+
+inline constexpr std::uint64_t kKidFirstThrowMs = 1000;  // after being scheduled
+inline constexpr std::uint64_t kKidStaggerMs = 250;      // between kids scheduled together
+inline constexpr std::uint64_t kKidThrowPoseMs = 350;
+inline constexpr float kKidBaseIntervalS = 1.8f;
+inline constexpr float kKidIntervalStepS = 0.25f;        // per speed upgrade
+inline constexpr float kKidMinIntervalS = 0.35f;
+inline constexpr std::uint64_t kKidMinIntervalMs = 350;
+inline constexpr float kKidStationEdge = 35.0f;          // px from the window edge
+inline constexpr float kKidStationPitch = 42.0f;         // px between kids of one row
+inline constexpr int kKidThrowHeight = 55;               // px above the bottom edge
+inline constexpr float kKidTargetYOfH = 0.52f;           // of Bob's height
+inline constexpr int kKidFeetBelowEdge = 5;              // px below the bottom edge
+
+// Interval between one kid's throws, ms.
+std::uint64_t kidThrowIntervalMs(int speedUpgrades);
+
+// x of kid i's station in a window winW wide.
+float kidStationX(int i, int winW);
+
+// Empties the kids and schedules helperCount of them from base.
+void resetHelpers(Game& g, std::uint64_t base);
+
+// One more kid, first throw 1000 ms after now.
+void addHelper(Game& g, std::uint64_t now);
+
+// Tops the list up to helperCount and lets every due kid throw.
+void updateHelpers(Game& g, std::uint64_t now, const Layout& layout);
+
+// Draws the first helperCount kids at their stations.
+void drawHelpers(const Game& g, std::uint64_t now, const Layout& layout);
+
+// Draws one stick-figure kid with its feet at (x, y).
+void drawHelper(float x, float y, float scale, bool throwing);
