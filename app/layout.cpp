@@ -30,9 +30,9 @@ Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen) {
     l.savesButton = makeButton(static_cast<float>(winW - kSavesButtonFromRight), kTopButtonY,
                                kSaveButtonW, kTopButtonH, savePanelOpen ? "CLOSE" : "SAVES");
     l.shopButton = makeButton(static_cast<float>(winW - kShopButtonFromRight), kTopButtonY,
-                              kShopButtonW, kTopButtonH, shopOpen ? "CLOSE SHOP" : "SHOP");
+                              kShopTopButtonW, kTopButtonH, shopOpen ? "CLOSE SHOP" : "SHOP");
 
-    l.savePanel = SDL_FRect{w * 0.5f - kSavePanelW * 0.5f, h * 0.5f - kSavePanelH * 0.5f,
+    l.savePanel = SDL_FRect{w * 0.5f - kSavePanelFromCenterX, h * 0.5f - kSavePanelFromCenterY,
                             kSavePanelW, kSavePanelH};
     for (int n = 1; n <= 9; ++n) {
         const int column = (n - 1) % 3;
@@ -45,7 +45,7 @@ Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen) {
     l.newSaveButton = makeButton(l.savePanel.x + kSlotInsetX, l.savePanel.y + kNewSaveInsetY,
                                  kNewSaveW, kNewSaveH, "NEW SAVE");
 
-    l.shopPanel = SDL_FRect{w * 0.5f - kShopPanelW * 0.5f, h * 0.5f - kShopPanelH * 0.5f,
+    l.shopPanel = SDL_FRect{w * 0.5f - kShopPanelFromCenterX, h * 0.5f - kShopPanelFromCenterY,
                             kShopPanelW, kShopPanelH};
     const float shopX = l.shopPanel.x + kShopButtonInsetX;
     l.hireKidButton = makeButton(shopX, l.shopPanel.y + kHireKidInsetY, kShopButtonW, kShopButtonH, "");

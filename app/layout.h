@@ -42,9 +42,11 @@ inline constexpr int kShopButtonFromRight = 150;
 inline constexpr float kTopButtonY = 12;
 inline constexpr float kTopButtonH = 44;
 inline constexpr float kSaveButtonW = 100;
-inline constexpr float kShopButtonW = 135;
+inline constexpr float kShopTopButtonW = 135;
 
 // Save-slot panel, centred in the window.
+inline constexpr float kSavePanelFromCenterX = 180;  // left edge, left of the window's centre
+inline constexpr float kSavePanelFromCenterY = 142;  // top edge, above the window's centre
 inline constexpr float kSavePanelW = 360;
 inline constexpr float kSavePanelH = 284;
 inline constexpr float kSlotInsetX = 20;
@@ -58,6 +60,8 @@ inline constexpr float kNewSaveW = 320;
 inline constexpr float kNewSaveH = 42;
 
 // Shop panel, centred in the window.
+inline constexpr float kShopPanelFromCenterX = 175;
+inline constexpr float kShopPanelFromCenterY = 115;
 inline constexpr float kShopPanelW = 350;
 inline constexpr float kShopPanelH = 245;
 inline constexpr float kShopButtonInsetX = 25;

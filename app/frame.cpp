@@ -1,0 +1,69 @@
+// One pass of the frame loop: the clock's step, the layout, the events, the
+// world, the save after a point, and the drawing.
+#include "app/frame.h"
+
+#include "app/game.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "render/widgets.h"
+#include "save/save_file.h"
+#include "ui/input.h"
+#include "ui/save_panel.h"
+#include "ui/shop.h"
+#include "world/bob.h"
+#include "world/kids.h"
+#include "world/tomatoes.h"
+
+void startGame(Game& g, std::uint64_t startTicks) {
+    resetHelpers(g, startTicks);
+    g.savePanelOpen = false;
+    g.shopOpen = false;
+    g.bobX = 100.0f;
+    g.bobDir = 1.0f;
+    g.bobPauseUntil = 0.0f;
+    g.bobLastDecision = startTicks;
+    g.bobLastEat = 0;
+    g.now = startTicks;
+    g.lastTicks = startTicks;
+    g.running = true;
+    g.tomatoes.clear();
+}
+
+float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
+    const float dt = static_cast<float>(now - lastTicks) / 1000.0f;
+    return dt > kMaxDt ? kMaxDt : dt;
+}
+
+void runFrame(Game& g, std::uint64_t now, int winW, int winH) {
+    g.lastTicks = g.now;
+    g.now = now;
+    g.dt = frameDt(now, g.lastTicks);
+
+    Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen);
+    pumpEvents(g, layout, now);
+
+    g.scoredThisFrame = false;
+    updateBob(g, now, g.dt, layout);
+    updateHelpers(g, now, layout);
+    updateTomatoes(g, now, g.dt, layout);
+    if (g.scoredThisFrame) saveGame(g.points, g.helperCount, g.speedUpgrades);
+
+    drawFrame(g, layout, now);
+}
+
+void drawFrame(Game& g, Layout& layout, std::uint64_t now) {
+    setDrawColor(kBackgroundColor);
+    SDL_RenderClear(gRenderer);
+    drawBob(g, now, layout);
+    drawHelpers(g, now, layout);
+    drawTomatoes(g, now, layout.winW);
+    drawHud(g, layout);
+    if (g.savePanelOpen) {
+        drawPanelFrame(layout.savePanel);
+        drawSavePanelContents(layout);
+    }
+    if (g.shopOpen) {
+        drawPanelFrame(layout.shopPanel);
+        drawShopContents(g, layout);
+    }
+}

@@ -1,0 +1,73 @@
+// Text drawing: each text and colour is rendered once with the font and kept
+// as a texture; the least recently drawn textures make room for new ones.
+#include "render/text.h"
+
+#include <iostream>
+
+SDL_Renderer* gRenderer = nullptr;
+TTF_Font* gFont = nullptr;
+TextCache gTextCache;
+
+namespace {
+
+constexpr char kKeySeparator = '\x1F';
+
+void destroyEntry(CachedText& entry) {
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    entry.texture = nullptr;
+}
+
+}  // namespace
+
+std::string textCacheKey(std::string_view text, SDL_Color color) {
+    std::string key(text);
+    key += kKeySeparator;
+    key += std::to_string(color.r);
+    key += ',';
+    key += std::to_string(color.g);
+    key += ',';
+    key += std::to_string(color.b);
+    key += ',';
+    key += std::to_string(color.a);
+    return key;
+}
+
+void drawText(float x, float y, std::string_view text, SDL_Color color) {
+    if (!gFont || !gRenderer || text.empty()) return;
+
+    std::string key = textCacheKey(text, color);
+    auto it = gTextCache.entries.find(key);
+    if (it != gTextCache.entries.end()) {
+        gTextCache.recency.splice(gTextCache.recency.begin(), gTextCache.recency, it->second.recency);
+    } else {
+        SDL_Surface* surface = TTF_RenderText_Blended(gFont, text.data(), text.size(), color);
+        if (!surface) {
+            std::cerr << "Text rendering failed: " << SDL_GetError() << "\n";
+            return;
+        }
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(gRenderer, surface);
+        const float w = static_cast<float>(surface->w);
+        const float h = static_cast<float>(surface->h);
+        SDL_DestroySurface(surface);
+        if (!texture) return;
+
+        if (gTextCache.entries.size() >= kTextCacheCapacity) {
+            auto oldest = gTextCache.entries.find(gTextCache.recency.back());
+            destroyEntry(oldest->second);
+            gTextCache.entries.erase(oldest);
+            gTextCache.recency.pop_back();
+        }
+        gTextCache.recency.push_front(key);
+        it = gTextCache.entries.emplace(std::move(key), CachedText{texture, w, h, gTextCache.recency.begin()})
+                 .first;
+    }
+
+    const SDL_FRect dst{x, y, it->second.w, it->second.h};
+    SDL_RenderTexture(gRenderer, it->second.texture, nullptr, &dst);
+}
+
+void clearTextCache() {
+    for (auto& [key, entry] : gTextCache.entries) destroyEntry(entry);
+    gTextCache.entries.clear();
+    gTextCache.recency.clear();
+}

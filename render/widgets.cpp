@@ -1,0 +1,36 @@
+// Buttons, panels and the HUD in the top-left corner.
+#include "render/widgets.h"
+
+#include "app/game.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "save/save_path.h"
+
+#include <string>
+
+void setDrawColor(SDL_Color c) { SDL_SetRenderDrawColor(gRenderer, c.r, c.g, c.b, c.a); }
+
+void drawButton(const Button& button, bool enabled) {
+    setDrawColor(enabled ? kButtonFill : kDisabledFill);
+    SDL_RenderFillRect(gRenderer, &button.rect);
+    setDrawColor(kOutlineColor);
+    SDL_RenderRect(gRenderer, &button.rect);
+    drawText(button.rect.x + kLabelInsetX, button.rect.y + (button.rect.h - kLabelLineHeight) * 0.5f,
+             button.label, enabled ? kButtonText : kDisabledText);
+}
+
+void drawPanelFrame(const SDL_FRect& r) {
+    setDrawColor(kPanelFill);
+    SDL_RenderFillRect(gRenderer, &r);
+    setDrawColor(kOutlineColor);
+    SDL_RenderRect(gRenderer, &r);
+}
+
+void drawHud(const Game& g, const Layout& layout) {
+    drawText(kHudX, kHudPointsY, "TOMATO POINTS: " + std::to_string(g.points), kHudPointsColor);
+    drawText(kHudX, kHudHelpersY, "HELPERS: " + std::to_string(g.helperCount), kHudHelpersColor);
+    drawButton(layout.shopButton, true);
+    drawButton(layout.saveButton, true);
+    drawButton(layout.savesButton, true);
+    drawText(kHudX, kHudSlotY, "SAVE SLOT: " + std::to_string(activeSaveSlot), kHudSlotColor);
+}

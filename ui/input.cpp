@@ -1,0 +1,47 @@
+// Pointer input: left presses and finger touches become click points, and
+// each click goes to the first thing that takes it.
+#include "ui/input.h"
+
+#include "app/game.h"
+#include "app/layout.h"
+#include "ui/save_panel.h"
+#include "ui/shop.h"
+#include "world/tomatoes.h"
+
+void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_EVENT_QUIT:
+            g.running = false;
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            // A touch also arrives as a finger event; its mouse copy would act twice.
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            routeClick(g, layout, e.button.x, e.button.y, now);
+            break;
+        case SDL_EVENT_FINGER_DOWN:
+            routeClick(g, layout, e.tfinger.x * static_cast<float>(layout.winW),
+                       e.tfinger.y * static_cast<float>(layout.winH), now);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
+    if (insideButton(x, y, layout.savesButton.rect)) {
+        g.savePanelOpen = !g.savePanelOpen;
+    } else if (insideButton(x, y, layout.saveButton.rect)) {
+        handleSaveButton(g);
+    } else if (g.savePanelOpen) {
+        handleSavePanelClick(g, layout, x, y, now);
+    } else if (insideButton(x, y, layout.shopButton.rect)) {
+        g.shopOpen = !g.shopOpen;
+    } else if (g.shopOpen) {
+        handleShopClick(g, layout, x, y, now);
+    } else {
+        throwTomato(g, layout, x, y, now);
+    }
+}

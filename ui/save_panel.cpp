@@ -1,0 +1,101 @@
+// The SAVE button and the save-slot panel: which slots hold a save, switching
+// to another slot, and starting a new save in the first free one.
+#include "ui/save_panel.h"
+
+#include "app/game.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "render/widgets.h"
+#include "save/save_file.h"
+#include "save/save_path.h"
+#include "world/kids.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+constexpr SDL_Color kTitleColor = kHudPointsColor;
+constexpr SDL_Color kLegendColor{100, 80, 100, 255};
+constexpr float kTitleX = 20, kTitleY = 12;
+constexpr float kLegendX = 20, kLegendY = 257;
+
+enum class SlotState {
+    Free,     // nothing at the slot's path
+    Taken,    // an entry of some kind is there
+    Unknown,  // the file system would not say
+};
+
+SlotState slotState(int slot) {
+    try {
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(getSavePathForSlot(slot), ec);
+        if (st.type() == std::filesystem::file_type::not_found) return SlotState::Free;
+        if (ec) return SlotState::Unknown;
+        return SlotState::Taken;
+    } catch (const std::exception&) {
+        return SlotState::Unknown;
+    }
+}
+
+}  // namespace
+
+std::string slotMarker(int slot) {
+    if (slot == activeSaveSlot) return " *";
+    return slotState(slot) == SlotState::Taken ? " +" : "";
+}
+
+void handleSaveButton(const Game& g) {
+    saveGame(g.points, g.helperCount, g.speedUpgrades);
+    std::cout << "Saved slot " << activeSaveSlot << "!\n";
+}
+
+void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
+    for (int n = 1; n <= kSlotCount; ++n) {
+        if (insideButton(x, y, layout.slotButtons[n - 1].rect)) {
+            selectSlot(g, n, now);
+            return;
+        }
+    }
+    if (insideButton(x, y, layout.newSaveButton.rect)) createNewSave(g, now);
+}
+
+void selectSlot(Game& g, int slot, std::uint64_t now) {
+    activeSaveSlot = slot;
+    g.points = 0;
+    g.helperCount = 0;
+    g.speedUpgrades = 0;
+    loadGame(g.points, g.helperCount, g.speedUpgrades);
+    resetHelpers(g, now);
+    std::cout << "Selected save slot " << slot << "!\n";
+    g.savePanelOpen = false;
+}
+
+void createNewSave(Game& g, std::uint64_t now) {
+    // A slot the file system would not answer for counts as taken, so a new
+    // save never lands on top of one that could not be seen.
+    int freeSlot = 0;
+    for (int n = 1; n <= kSlotCount && freeSlot == 0; ++n)
+        if (slotState(n) == SlotState::Free) freeSlot = n;
+    if (freeSlot == 0) {
+        std::cout << "All 9 save slots are occupied!\n";
+        return;
+    }
+    activeSaveSlot = freeSlot;
+    g.points = 0;
+    g.helperCount = 0;
+    g.speedUpgrades = 0;
+    resetHelpers(g, now);
+    saveGame(0, 0, 0);
+    std::cout << "Created new save in slot " << freeSlot << "!\n";
+    g.savePanelOpen = false;
+}
+
+void drawSavePanelContents(const Layout& layout) {
+    const SDL_FRect& p = layout.savePanel;
+    drawText(p.x + kTitleX, p.y + kTitleY, "CHOOSE SAVE SLOT", kTitleColor);
+    for (const Button& slot : layout.slotButtons) drawButton(slot, true);
+    drawButton(layout.newSaveButton, true);
+    drawText(p.x + kLegendX, p.y + kLegendY, "* = selected   + = saved", kLegendColor);
+}

@@ -1,0 +1,104 @@
+// Helper kids: they stand along the bottom edge in pairs from both sides and
+// throw at Bob's body on their own timers.
+#include "world/kids.h"
+
+#include "app/game.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "world/tomatoes.h"
+
+namespace {
+
+// The figure, in units of the scale, measured from the point between the feet.
+constexpr float kBodyHalfW = 9;
+constexpr float kBodyH = 29;
+constexpr float kHeadSize = 20;
+constexpr float kLift = 18;           // how far a throwing kid pops up
+constexpr float kShoulderDrop = 5;    // below the body's top
+constexpr float kArmReachRest = 13;
+constexpr float kArmReachThrow = 21;
+constexpr float kArmDrop = 13;
+constexpr float kHipHalfW = 4;
+constexpr float kFootHalfW = 9;
+// Soft outline: layers grown by 4, 3, 2, 1 around head and body.
+struct OutlineLayer {
+    float grow;
+    Uint8 alpha;
+};
+constexpr OutlineLayer kOutline[] = {{4, 30}, {3, 25}, {2, 20}, {1, 15}};
+
+void fillGrown(const SDL_FRect& r, float by) {
+    const SDL_FRect g{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
+    SDL_RenderFillRect(gRenderer, &g);
+}
+
+}  // namespace
+
+std::uint64_t kidThrowIntervalMs(int speedUpgrades) {
+    const float period = kKidBaseIntervalS - kKidIntervalStepS * static_cast<float>(speedUpgrades);
+    if (period > kKidMinIntervalS) return static_cast<std::uint64_t>(period * 1000.0f);
+    return kKidMinIntervalMs;
+}
+
+float kidStationX(int i, int winW) {
+    const float along = kKidStationEdge + kKidStationPitch * static_cast<float>(i / 2);
+    return i % 2 == 0 ? along : static_cast<float>(winW) - along;
+}
+
+void resetHelpers(Game& g, std::uint64_t base) {
+    g.helpers.clear();
+    for (int k = 0; k < g.helperCount; ++k)
+        g.helpers.push_back(Helper{base + kKidFirstThrowMs + kKidStaggerMs * static_cast<std::uint64_t>(k), 0});
+}
+
+void addHelper(Game& g, std::uint64_t now) { g.helpers.push_back(Helper{now + kKidFirstThrowMs, 0}); }
+
+void updateHelpers(Game& g, std::uint64_t now, const Layout& layout) {
+    while (static_cast<int>(g.helpers.size()) < g.helperCount) addHelper(g, now);
+
+    const float startY = static_cast<float>(layout.winH - kKidThrowHeight);
+    const float targetX = g.bobX + 0.5f * layout.bobW;
+    const float targetY = layout.bobY + kKidTargetYOfH * layout.bobH;
+    for (int i = 0; i < g.helperCount; ++i) {
+        Helper& kid = g.helpers[i];
+        if (now < kid.nextThrow) continue;
+        kid.throwPoseUntil = now + kKidThrowPoseMs;
+        launchTomato(g, kidStationX(i, layout.winW), startY, targetX, targetY, now, g.bobX,
+                     layout.bobY, layout.bobW, layout.bobH);
+        kid.nextThrow = now + kidThrowIntervalMs(g.speedUpgrades);
+    }
+}
+
+void drawHelpers(const Game& g, std::uint64_t now, const Layout& layout) {
+    const float y = static_cast<float>(layout.winH + kKidFeetBelowEdge);
+    for (int i = 0; i < g.helperCount && i < static_cast<int>(g.helpers.size()); ++i)
+        drawHelper(kidStationX(i, layout.winW), y, 1.0f, now < g.helpers[i].throwPoseUntil);
+}
+
+void drawHelper(float x, float y, float scale, bool throwing) {
+    const float s = scale;
+    const float lift = throwing ? kLift * s : 0.0f;
+    const SDL_FRect body{x - kBodyHalfW * s, y - kBodyH * s - lift, 2 * kBodyHalfW * s, kBodyH * s};
+    const SDL_FRect head{x - kHeadSize * 0.5f * s, y - kBodyH * s - kHeadSize * s - lift, kHeadSize * s,
+                         kHeadSize * s};
+
+    for (const OutlineLayer& layer : kOutline) {
+        SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, layer.alpha);
+        fillGrown(head, layer.grow * s);
+        fillGrown(body, layer.grow * s);
+    }
+
+    SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 255);
+    SDL_RenderFillRect(gRenderer, &head);
+    SDL_RenderFillRect(gRenderer, &body);
+
+    const float shoulder = body.y + kShoulderDrop * s;
+    const float reach = (throwing ? kArmReachThrow : kArmReachRest) * s;
+    const float armEnd = shoulder + kArmDrop * s;
+    SDL_RenderLine(gRenderer, x - kBodyHalfW * s, shoulder, x - kBodyHalfW * s - reach, armEnd);
+    SDL_RenderLine(gRenderer, x + kBodyHalfW * s, shoulder, x + kBodyHalfW * s + reach, armEnd);
+
+    const float hip = body.y + kBodyH * s;
+    SDL_RenderLine(gRenderer, x - kHipHalfW * s, hip, x - kFootHalfW * s, y);
+    SDL_RenderLine(gRenderer, x + kHipHalfW * s, hip, x + kFootHalfW * s, y);
+}

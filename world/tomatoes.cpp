@@ -1,0 +1,151 @@
+// Tomatoes: a straight flight to the aimed point, a hit decided at the throw,
+// the splat animation, and on Bob a fade that earns the point.
+#include "world/tomatoes.h"
+
+#include "app/game.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "world/bob.h"
+
+#include <SDL3_image/SDL_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
+    IMG_Animation* anim = IMG_LoadAnimation(file);
+    if (!anim) {
+        std::cerr << "Could not load " << file << ": " << SDL_GetError() << "\n";
+        return;
+    }
+    for (int i = 0; i < anim->count; ++i) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, anim->frames[i]);
+        if (!texture) continue;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        frames.push_back(GifFrame{texture, splatDelayMs(anim->delays[i])});
+    }
+    IMG_FreeAnimation(anim);
+}
+
+int splatDelayMs(int gifDelayMs) { return gifDelayMs > kMinFrameDelayMs ? gifDelayMs : kMinFrameDelayMs; }
+
+void launchTomato(Game& g, float startX, float startY, float targetX, float targetY,
+                  std::uint64_t now, float bobX, float bobY, float bobW, float bobH) {
+    Tomato t;
+    t.startX = startX;
+    t.startY = startY;
+    t.targetX = targetX;
+    t.targetY = targetY;
+    t.posX = startX;
+    t.posY = startY;
+    const float dx = targetX - startX;
+    const float dy = targetY - startY;
+    t.duration = std::sqrt(dx * dx + dy * dy) / kFlightSpeedPxPerS;
+    if (!(t.duration > kShortestFlightS)) t.duration = kShortestFlightS;
+    t.frameStartedAt = now;
+    const bool hit = hitBob(targetX, targetY, bobX, bobY, bobW, bobH);
+    t.missed = !hit;
+    if (hit) {
+        t.stickX = targetX - (bobX + 0.5f * bobW);
+        t.stickY = targetY - (bobY + 0.5f * bobH);
+    }
+    g.tomatoes.push_back(t);
+}
+
+void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
+    const float startX = static_cast<float>(layout.winW) * kThrowStartXOfW;
+    const float startY = static_cast<float>(layout.winH) * kThrowStartYOfH;
+    launchTomato(g, startX, startY, x, y, now, g.bobX, layout.bobY, layout.bobW, layout.bobH);
+}
+
+namespace {
+
+// The frame index from which a hit fades and scores.
+int fadeThreshold(int frameCount) { return std::max(frameCount - kFadeFramesFromEnd, 0); }
+
+// A hit whose fade is over draws nothing and can never score again.
+bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) {
+    return haveFrames && t.fading && now - t.fadeStartedAt >= kFadeMs;
+}
+
+}  // namespace
+
+void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) {
+    const int frameCount = static_cast<int>(g.splatFrames.size());
+    const float bobCenterX = g.bobX + 0.5f * layout.bobW;
+    const float bobCenterY = layout.bobY + 0.5f * layout.bobH;
+
+    for (Tomato& t : g.tomatoes) {
+        if (!t.landed) {
+            const float p = dt / t.duration + t.progress;
+            if (p < 1.0f) {
+                t.progress = p;
+            } else {
+                t.landed = true;
+                t.progress = 1.0f;
+                if (!t.missed) t.stuck = true;
+            }
+            t.posX = t.startX + (t.targetX - t.startX) * t.progress;
+            t.posY = t.startY + (t.targetY - t.startY) * t.progress;
+        }
+        if (t.stuck) {
+            t.posX = bobCenterX + t.stickX;
+            t.posY = bobCenterY + t.stickY;
+        }
+        if (frameCount > 0 && !t.animDone &&
+            now - t.frameStartedAt >= static_cast<std::uint64_t>(g.splatFrames[t.frameIndex].delayMs)) {
+            t.frameStartedAt = now;
+            if (t.frameIndex + 1 < frameCount)
+                ++t.frameIndex;
+            else
+                t.animDone = true;
+        }
+        if (t.stuck && !t.fading && t.frameIndex >= fadeThreshold(frameCount)) {
+            t.fading = true;
+            t.fadeStartedAt = now;
+            g.bobLastEat = now;
+            if (!t.scored) {
+                t.scored = true;
+                if (g.points < INT_MAX) ++g.points;  // a full counter stays full
+                std::cout << "Tomato Points: " << g.points << "\n";
+                g.scoredThisFrame = true;
+            }
+        }
+    }
+
+    const bool haveFrames = frameCount > 0;
+    std::erase_if(g.tomatoes, [&](const Tomato& t) { return fadedAway(t, now, haveFrames); });
+}
+
+int tomatoOpacity(const Tomato& t, std::uint64_t now) {
+    if (!t.fading) return 255;
+    const float elapsed = static_cast<float>(now - t.fadeStartedAt) / 1000.0f;
+    if (elapsed > 1.0f) return 0;
+    return static_cast<int>((1.0f - elapsed) * 255.0f);
+}
+
+void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
+    if (g.splatFrames.empty()) {
+        SDL_SetRenderDrawColor(gRenderer, kFallbackColor.r, kFallbackColor.g, kFallbackColor.b,
+                               kFallbackColor.a);
+        const float half = kFallbackSquarePx * 0.5f;
+        for (const Tomato& t : g.tomatoes) {
+            const SDL_FRect r{t.posX - half, t.posY - half, kFallbackSquarePx, kFallbackSquarePx};
+            SDL_RenderFillRect(gRenderer, &r);
+        }
+        return;
+    }
+    const float w = static_cast<float>(winW) * kSpriteWidthOfW;
+    for (const Tomato& t : g.tomatoes) {
+        SDL_Texture* texture = g.splatFrames[t.frameIndex].texture;
+        float texW = 0, texH = 0;
+        SDL_GetTextureSize(texture, &texW, &texH);
+        const float h = texW > 0 && texH > 0 ? texH * w / texW : w;
+        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(tomatoOpacity(t, now)));
+        const SDL_FRect dst{t.posX - 0.5f * w, t.posY - 0.5f * h, w, h};
+        SDL_RenderTexture(gRenderer, texture, nullptr, &dst);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+}
