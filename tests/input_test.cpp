@@ -1,0 +1,201 @@
+// Click routing and event handling: which action a click reaches, and which
+// events are clicks at all.
+#include "app/frame.h"
+#include "app/layout.h"
+#include "save/save_path.h"
+#include "test_support.h"
+#include "ui/input.h"
+
+#include <iostream>
+
+namespace {
+
+struct Point {
+    float x, y;
+};
+constexpr Point kOnSaves{690, 34};
+constexpr Point kOnSave{580, 34};
+constexpr Point kOnShop{877, 34};
+constexpr Point kOnSlot2{478, 198};
+constexpr Point kOnHireKid{480, 227};
+constexpr Point kAway{480, 470};  // no button, no panel
+
+void flushEvents() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+}
+
+void pushMouse(float x, float y, Uint8 button = SDL_BUTTON_LEFT, SDL_MouseID which = 0,
+               SDL_EventType type = SDL_EVENT_MOUSE_BUTTON_DOWN) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.which = which;
+    e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_TRUE(SDL_PushEvent(&e));
+}
+
+void pushFinger(float nx, float ny) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_FINGER_DOWN;
+    e.tfinger.touchID = 7;
+    e.tfinger.fingerID = 1;
+    e.tfinger.x = nx;
+    e.tfinger.y = ny;
+    ASSERT_TRUE(SDL_PushEvent(&e));
+}
+
+void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_EVENT_QUIT;
+    ASSERT_TRUE(SDL_PushEvent(&e));
+}
+
+class Routing : public HeadlessSdl {
+protected:
+    void SetUp() override {
+        HeadlessSdl::SetUp();
+        flushEvents();
+        layout = computeLayout(960, 540, false, false);
+    }
+    ScratchHome home;
+    Game g = freshGame(0);
+    Layout layout;
+};
+
+}  // namespace
+
+TEST_F(Routing, PrecedenceOfEveryRule) {
+    struct Case {
+        const char* what;
+        bool savePanelOpen, shopOpen;
+        Point at;
+        bool expectSavePanel, expectShop;
+        std::size_t tomatoes;
+        const char* console;
+    } cases[] = {
+        {"SAVES opens the save panel", false, false, kOnSaves, true, false, 0, ""},
+        {"SAVES closes it", true, false, kOnSaves, false, false, 0, ""},
+        {"SAVES works with the shop open", false, true, kOnSaves, true, true, 0, ""},
+        {"SAVE saves with panels closed", false, false, kOnSave, false, false, 0, "Saved slot 1!\n"},
+        {"SAVE saves with the save panel open", true, false, kOnSave, true, false, 0, "Saved slot 1!\n"},
+        {"SAVE saves with the shop open", false, true, kOnSave, false, true, 0, "Saved slot 1!\n"},
+        {"the save panel swallows SHOP", true, false, kOnShop, true, false, 0, ""},
+        {"the save panel swallows other clicks", true, false, kAway, true, false, 0, ""},
+        {"SHOP opens the shop", false, false, kOnShop, false, true, 0, ""},
+        {"SHOP closes the shop", false, true, kOnShop, false, false, 0, ""},
+        {"the shop swallows other clicks", false, true, kAway, false, true, 0, ""},
+        {"both open: SHOP does nothing", true, true, kOnShop, true, true, 0, ""},
+        {"a free click throws", false, false, kAway, false, false, 1, ""},
+    };
+    for (const Case& c : cases) {
+        g = freshGame(0);
+        g.savePanelOpen = c.savePanelOpen;
+        g.shopOpen = c.shopOpen;
+        StreamCapture out(std::cout);
+        routeClick(g, layout, c.at.x, c.at.y, 100);
+        EXPECT_EQ(g.savePanelOpen, c.expectSavePanel) << c.what;
+        EXPECT_EQ(g.shopOpen, c.expectShop) << c.what;
+        EXPECT_EQ(g.tomatoes.size(), c.tomatoes) << c.what;
+        EXPECT_EQ(out.text(), c.console) << c.what;
+    }
+}
+
+TEST_F(Routing, ButtonEdgesCountAsInside) {
+    routeClick(g, layout, 945, 56, 0);  // SHOP's bottom-right corner
+    EXPECT_TRUE(g.shopOpen);
+    routeClick(g, layout, 810, 12, 0);  // its top-left corner
+    EXPECT_FALSE(g.shopOpen);
+    routeClick(g, layout, 945.5f, 56, 0);  // just outside: a throw
+    EXPECT_EQ(g.tomatoes.size(), 1u);
+}
+
+TEST_F(Routing, OnlyLeftPressesAndFingersAreClicks) {
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_RIGHT);
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_MIDDLE);
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_X1);
+    pushMouse(kOnShop.x, kOnShop.y, SDL_BUTTON_RIGHT);
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, 0, SDL_EVENT_MOUSE_BUTTON_UP);
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = 10;
+    motion.motion.y = 10;
+    SDL_PushEvent(&motion);
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    SDL_PushEvent(&key);
+    pumpEvents(g, layout, 0);
+    EXPECT_TRUE(g.tomatoes.empty());
+    EXPECT_FALSE(g.shopOpen);
+    EXPECT_TRUE(g.running);
+
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, 0);
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, SDL_PEN_MOUSEID);  // a pen press is a real press
+    pumpEvents(g, layout, 0);
+    EXPECT_EQ(g.tomatoes.size(), 2u);
+}
+
+TEST_F(Routing, OneTapIsOneAction) {
+    // A touch arrives as its finger event and as a synthetic left press.
+    pushMouse(kOnShop.x, kOnShop.y, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
+    pushFinger(kOnShop.x / 960.0f, kOnShop.y / 540.0f);
+    pumpEvents(g, layout, 0);
+    EXPECT_TRUE(g.shopOpen) << "routed twice, the tap would toggle the shop back shut";
+
+    g.shopOpen = false;
+    pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
+    pushFinger(0.5f, 0.5f);
+    pumpEvents(g, layout, 0);
+    ASSERT_EQ(g.tomatoes.size(), 1u);
+    EXPECT_FLOAT_EQ(g.tomatoes[0].targetX, 480);  // the finger's point, scaled to the window
+    EXPECT_FLOAT_EQ(g.tomatoes[0].targetY, 270);
+}
+
+TEST_F(Routing, FingerUsesThisFramesWindowSize) {
+    const Layout wide = computeLayout(1200, 600, false, false);
+    pushFinger(0.25f, 0.75f);
+    pumpEvents(g, wide, 0);
+    ASSERT_EQ(g.tomatoes.size(), 1u);
+    EXPECT_FLOAT_EQ(g.tomatoes[0].targetX, 300);
+    EXPECT_FLOAT_EQ(g.tomatoes[0].targetY, 450);
+}
+
+TEST_F(Routing, ClicksOfOneDrainSeeEachOther) {
+    // A double click on SHOP leaves it as it was; two free clicks throw two
+    // tomatoes launched at the same now.
+    pushMouse(kOnShop.x, kOnShop.y);
+    pushMouse(kOnShop.x, kOnShop.y);
+    pushMouse(kAway.x, kAway.y);
+    pushMouse(kAway.x + 10, kAway.y);
+    pumpEvents(g, layout, 1234);
+    EXPECT_FALSE(g.shopOpen);
+    ASSERT_EQ(g.tomatoes.size(), 2u);
+    EXPECT_EQ(g.tomatoes[0].frameStartedAt, 1234u);
+    EXPECT_EQ(g.tomatoes[1].frameStartedAt, 1234u);
+
+    // SAVES then a slot button in one drain selects the slot.
+    StreamCapture out(std::cout);
+    pushMouse(kOnSaves.x, kOnSaves.y);
+    pushMouse(kOnSlot2.x, kOnSlot2.y);
+    pumpEvents(g, layout, 1300);
+    EXPECT_EQ(activeSaveSlot, 2);
+    EXPECT_FALSE(g.savePanelOpen);
+    EXPECT_EQ(out.text(), "Selected save slot 2!\n");
+}
+
+TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
+    g.shopOpen = true;
+    g.points = 30;
+    pushQuit();
+    pushQuit();
+    pushMouse(kOnHireKid.x, kOnHireKid.y);  // queued after the quit: still bought
+    StreamCapture out(std::cout);
+    runFrame(g, 500, 960, 540);
+    EXPECT_FALSE(g.running);
+    EXPECT_EQ(g.helperCount, 1);
+    EXPECT_EQ(g.points, 5);
+    EXPECT_EQ(out.text(), "You hired your first kid!\n");
+}

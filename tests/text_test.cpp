@@ -1,0 +1,122 @@
+// The text cache: its keys, one texture per text and colour, its bound, and
+// its failures.
+#include "render/text.h"
+#include "test_support.h"
+
+#include <iostream>
+#include <set>
+
+namespace {
+
+constexpr SDL_Color kInk{75, 35, 55, 255};
+
+using TextCacheTest = HeadlessSdl;
+
+// Whether any pixel in the rectangle differs from white.
+bool anyInk(int x, int y, int w, int h) {
+    SDL_Rect r{x, y, w, h};
+    SDL_Surface* s = SDL_RenderReadPixels(gRenderer, &r);
+    bool ink = false;
+    for (int j = 0; j < h && !ink; ++j)
+        for (int i = 0; i < w && !ink; ++i) {
+            Uint8 cr, cg, cb, ca;
+            SDL_ReadSurfacePixel(s, i, j, &cr, &cg, &cb, &ca);
+            ink = cr != 255 || cg != 255 || cb != 255;
+        }
+    SDL_DestroySurface(s);
+    return ink;
+}
+
+}  // namespace
+
+TEST(TextCacheKey, TextSeparatorAndShortestDecimals) {
+    EXPECT_EQ(textCacheKey("SHOP", SDL_Color{75, 35, 55, 255}), std::string("SHOP\x1F" "75,35,55,255"));
+    EXPECT_EQ(textCacheKey("x", SDL_Color{5, 50, 255, 0}), std::string("x\x1F" "5,50,255,0"));
+    EXPECT_EQ(textCacheKey("", SDL_Color{0, 0, 0, 0}), std::string("\x1F" "0,0,0,0"));
+    EXPECT_NE(textCacheKey("SHOP", SDL_Color{75, 35, 55, 255}), textCacheKey("SHOP", SDL_Color{75, 35, 55, 128}));
+}
+
+TEST_F(TextCacheTest, OneEntryPerTextAndColourWhereverDrawn) {
+    clearTo({255, 255, 255, 255});
+    drawText(20, 20, "SHOP", kInk);
+    drawText(20, 120, "SHOP", kInk);
+    EXPECT_EQ(gTextCache.entries.size(), 1u);
+    EXPECT_TRUE(anyInk(20, 20, 60, 25));
+    EXPECT_TRUE(anyInk(20, 120, 60, 25)) << "both copies are drawn";
+    EXPECT_FALSE(anyInk(20, 60, 60, 25));
+
+    drawText(20, 20, "SHOP", SDL_Color{75, 35, 55, 128});
+    drawText(20, 20, "SHOP", SDL_Color{210, 55, 85, 255});
+    EXPECT_EQ(gTextCache.entries.size(), 3u);
+    const CachedText& e = gTextCache.entries.at(textCacheKey("SHOP", kInk));
+    EXPECT_GT(e.w, 30);
+    EXPECT_GT(e.h, 15);
+}
+
+TEST_F(TextCacheTest, EmptyTextDrawsAndCachesNothing) {
+    clearTo({255, 255, 255, 255});
+    StreamCapture err(std::cerr);
+    drawText(0, 0, "", kInk);
+    EXPECT_TRUE(gTextCache.entries.empty());
+    EXPECT_EQ(err.text(), "");
+    EXPECT_FALSE(anyInk(0, 0, 50, 50));
+}
+
+TEST_F(TextCacheTest, FailedRenderReportsEveryTimeAndCachesNothing) {
+    const char* zeroWidth = "\xE2\x80\x8B";  // renders to nothing, which the font refuses
+    StreamCapture err(std::cerr);
+    drawText(0, 0, zeroWidth, kInk);
+    drawText(0, 0, zeroWidth, kInk);
+    const std::string lines = err.text();
+    EXPECT_EQ(lines, "Text rendering failed: Text has zero width\nText rendering failed: Text has zero width\n");
+    EXPECT_TRUE(gTextCache.entries.empty());
+    drawText(0, 0, "HELPERS: 3", kInk);
+    EXPECT_EQ(gTextCache.entries.size(), 1u);
+}
+
+TEST_F(TextCacheTest, BoundedByEvictingTheLeastRecentlyDrawn) {
+    clearTo({255, 255, 255, 255});
+    drawText(0, 0, "TOMATO POINTS: 0", kInk);
+    SDL_Texture* first = gTextCache.entries.at(textCacheKey("TOMATO POINTS: 0", kInk)).texture;
+    // A long run of new totals, while one label is drawn every time.
+    for (int points = 1; points <= 3 * static_cast<int>(kTextCacheCapacity); ++points) {
+        drawText(0, 0, "TOMATO POINTS: " + std::to_string(points), kInk);
+        drawText(0, 30, "SHOP", kInk);
+        ASSERT_LE(gTextCache.entries.size(), kTextCacheCapacity);
+    }
+    EXPECT_EQ(gTextCache.entries.size(), kTextCacheCapacity);
+    EXPECT_EQ(gTextCache.recency.size(), kTextCacheCapacity);
+    EXPECT_TRUE(gTextCache.entries.count(textCacheKey("SHOP", kInk))) << "a text in use stays";
+    EXPECT_FALSE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 0", kInk)));
+    // The evicted texture was destroyed: SDL no longer knows it.
+    SDL_ClearError();
+    float w = 0, h = 0;
+    EXPECT_FALSE(SDL_GetTextureSize(first, &w, &h));
+
+    // An evicted text comes back the same, pixel for pixel.
+    clearTo({255, 255, 255, 255});
+    drawText(10, 100, "TOMATO POINTS: 1", kInk);
+    const SDL_Color again = readPixel(14, 110);
+    EXPECT_TRUE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 1", kInk)));
+    clearTextCache();
+    clearTo({255, 255, 255, 255});
+    drawText(10, 100, "TOMATO POINTS: 1", kInk);
+    EXPECT_TRUE(sameColor(readPixel(14, 110), again));
+}
+
+TEST_F(TextCacheTest, ClearDestroysEveryTexture) {
+    std::vector<SDL_Texture*> textures;
+    for (const char* t : {"SAVE", "SAVES", "SHOP"}) {
+        drawText(0, 0, t, kInk);
+        textures.push_back(gTextCache.entries.at(textCacheKey(t, kInk)).texture);
+    }
+    clearTextCache();
+    EXPECT_TRUE(gTextCache.entries.empty());
+    EXPECT_TRUE(gTextCache.recency.empty());
+    for (SDL_Texture* t : textures) {
+        float w = 0, h = 0;
+        EXPECT_FALSE(SDL_GetTextureSize(t, &w, &h));
+    }
+    drawText(0, 0, "SAVE", kInk);
+    EXPECT_EQ(gTextCache.entries.size(), 1u) << "renders afresh after a clear";
+}
