@@ -34,7 +34,7 @@ float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
     return dt > kMaxDt ? kMaxDt : dt;
 }
 
-void runFrame(Game& g, std::uint64_t now, int winW, int winH) {
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
     g.lastTicks = g.now;
     g.now = now;
     g.dt = frameDt(now, g.lastTicks);
@@ -47,7 +47,11 @@ void runFrame(Game& g, std::uint64_t now, int winW, int winH) {
     updateHelpers(g, now, layout);
     updateTomatoes(g, now, g.dt, layout);
     if (g.scoredThisFrame) saveGame(g.points, g.helperCount, g.speedUpgrades);
+    return layout;
+}
 
+void runFrame(Game& g, std::uint64_t now, int winW, int winH) {
+    Layout layout = updateFrame(g, now, winW, winH);
     drawFrame(g, layout, now);
 }
 

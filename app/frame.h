@@ -2,10 +2,11 @@
 // so that a test can play any frame at any time.
 #pragma once
 
+#include "app/layout.h"
+
 #include <cstdint>
 
 struct Game;
-struct Layout;
 
 inline constexpr float kMaxDt = 0.05f;         // s, longest step of one frame
 inline constexpr std::uint32_t kFrameDelayMs = 8;
@@ -13,8 +14,12 @@ inline constexpr std::uint32_t kFrameDelayMs = 8;
 // dt for a frame at now after one at lastTicks, capped at kMaxDt.
 float frameDt(std::uint64_t now, std::uint64_t lastTicks);
 
-// Steps 1 to 10 of a frame at now in a window winW x winH: events, world,
-// the scoring save, and the frame drawn into gRenderer (not presented).
+// The work of a frame at now in a window winW x winH before it is drawn:
+// the time step, the layout, the events, the world and the save after a
+// point. Returns the frame's layout.
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH);
+
+// updateFrame, then the frame drawn into gRenderer (not presented).
 void runFrame(Game& g, std::uint64_t now, int winW, int winH);
 
 // Composes one frame into gRenderer.

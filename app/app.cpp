@@ -1,0 +1,131 @@
+// Start-up, the loop's pass and shutdown, each step in its fixed order.
+#include "app/app.h"
+
+#include "app/frame.h"
+#include "render/text.h"
+#include "save/save_file.h"
+#include "world/tomatoes.h"
+
+#include <SDL3_image/SDL_image.h>
+#include <SDL3_ttf/SDL_ttf.h>
+
+#include <iostream>
+#include <random>
+
+namespace {
+
+constexpr const char* kFontFile = "ComicNeue-Regular.otf";
+constexpr float kFontSize = 18.0f;
+constexpr const char* kWindowTitle = "Pelterwick";
+constexpr int kWindowW = 960;
+constexpr int kWindowH = 540;
+constexpr const char* kBobIdleFile = "bobidle.png";
+constexpr const char* kBobEatFile = "bobeat.png";
+constexpr const char* kSplatFile = "tomato-splat.gif";
+
+// One 32-bit value from the platform's random source, read once.
+std::uint32_t randomSeed() {
+    std::random_device source("default");
+    return source();
+}
+
+}  // namespace
+
+bool startUp(App& app) {
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        std::cerr << "SDL error: " << SDL_GetError() << "\n";
+        return false;
+    }
+    if (!TTF_Init()) {
+        std::cerr << "SDL_ttf error: " << SDL_GetError() << "\n";
+        SDL_Quit();
+        return false;
+    }
+    gFont = TTF_OpenFont(kFontFile, kFontSize);
+    if (!gFont) {
+        std::cerr << "Could not open Comic Neue font: " << SDL_GetError() << "\n";
+        TTF_Quit();
+        SDL_Quit();
+        return false;
+    }
+    app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
+    if (!app.window) {
+        std::cerr << SDL_GetError() << "\n";
+        TTF_CloseFont(gFont);
+        gFont = nullptr;
+        TTF_Quit();
+        SDL_Quit();
+        return false;
+    }
+    gRenderer = SDL_CreateRenderer(app.window, nullptr);
+    if (!gRenderer) {
+        std::cerr << SDL_GetError() << "\n";
+        SDL_DestroyWindow(app.window);
+        app.window = nullptr;
+        TTF_CloseFont(gFont);
+        gFont = nullptr;
+        TTF_Quit();
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
+
+    Game& g = app.game;
+    g.bobIdleTexture = IMG_LoadTexture(gRenderer, kBobIdleFile);
+    g.bobEatTexture = IMG_LoadTexture(gRenderer, kBobEatFile);
+    if (!g.bobIdleTexture || !g.bobEatTexture) {
+        std::cerr << "Could not load Bob's images: " << SDL_GetError() << "\n";
+        if (g.bobIdleTexture) SDL_DestroyTexture(g.bobIdleTexture);
+        if (g.bobEatTexture) SDL_DestroyTexture(g.bobEatTexture);
+        g.bobIdleTexture = g.bobEatTexture = nullptr;
+        SDL_DestroyRenderer(gRenderer);
+        gRenderer = nullptr;
+        SDL_DestroyWindow(app.window);
+        app.window = nullptr;
+        clearTextCache();
+        TTF_CloseFont(gFont);
+        gFont = nullptr;
+        TTF_Quit();
+        SDL_Quit();
+        return false;
+    }
+    loadSplatFrames(gRenderer, kSplatFile, g.splatFrames);
+    g.rng.seed(randomSeed());
+
+    g.points = 0;
+    g.helperCount = 0;
+    g.speedUpgrades = 0;
+    loadGame(g.points, g.helperCount, g.speedUpgrades);
+    startGame(g, SDL_GetTicks());
+    return true;
+}
+
+void runLoopPass(App& app) {
+    const std::uint64_t now = SDL_GetTicks();
+    int winW = 0;
+    int winH = 0;
+    SDL_GetWindowSize(app.window, &winW, &winH);
+    runFrame(app.game, now, winW, winH);
+    SDL_RenderPresent(gRenderer);
+    SDL_Delay(kFrameDelayMs);
+}
+
+void shutDown(App& app) {
+    Game& g = app.game;
+    saveGame(g.points, g.helperCount, g.speedUpgrades);
+    for (const GifFrame& frame : g.splatFrames)
+        if (frame.texture) SDL_DestroyTexture(frame.texture);
+    g.splatFrames.clear();
+    SDL_DestroyTexture(g.bobIdleTexture);
+    SDL_DestroyTexture(g.bobEatTexture);
+    g.bobIdleTexture = g.bobEatTexture = nullptr;
+    clearTextCache();
+    SDL_DestroyRenderer(gRenderer);
+    gRenderer = nullptr;
+    SDL_DestroyWindow(app.window);
+    app.window = nullptr;
+    TTF_CloseFont(gFont);
+    gFont = nullptr;
+    TTF_Quit();
+    SDL_Quit();
+}
