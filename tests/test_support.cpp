@@ -77,14 +77,13 @@ StreamCapture::StreamCapture(std::ostream& stream) : stream_(stream), old_(strea
 
 StreamCapture::~StreamCapture() { stream_.rdbuf(old_); }
 
-ScratchHome::ScratchHome() {
+ScratchHome::ScratchHome(const std::filesystem::path& base) {
     if (const char* h = std::getenv("HOME")) {
         hadHome_ = true;
         oldHome_ = h;
     }
     std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelterwick-test-" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ = base / ("pelterwick-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     setenv("HOME", dir_.c_str(), 1);
     activeSaveSlot = 1;

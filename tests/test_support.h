@@ -52,7 +52,8 @@ private:
 // back afterwards.
 class ScratchHome {
 public:
-    ScratchHome();
+    // base: where the directory is made; the system's temporary folder by default.
+    explicit ScratchHome(const std::filesystem::path& base = std::filesystem::temp_directory_path());
     ~ScratchHome();
     const std::filesystem::path& path() const { return dir_; }
     std::filesystem::path saveDir() const { return dir_ / ".config" / "Pelterwick"; }
