@@ -1,0 +1,126 @@
+// How tomatoes look: the sprite size, the fade by pixels, the shared
+// texture's opacity put back, the fallback square, and faded hits that draw
+// nothing and so may leave the list.
+#include "app/frame.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "test_support.h"
+#include "world/tomatoes.h"
+
+#include <vector>
+
+namespace {
+
+constexpr SDL_Color kWhite{255, 255, 255, 255};
+constexpr SDL_Color kInk{200, 0, 0, 255};
+
+// A one-frame animation: a solid 40 x 20 block of kInk.
+class TomatoDraw : public HeadlessSdl {
+protected:
+    void SetUp() override {
+        HeadlessSdl::SetUp();
+        SDL_Surface* s = SDL_CreateSurface(40, 20, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillSurfaceRect(s, nullptr, SDL_MapSurfaceRGBA(s, kInk.r, kInk.g, kInk.b, 255));
+        block = SDL_CreateTextureFromSurface(gRenderer, s);
+        SDL_SetTextureBlendMode(block, SDL_BLENDMODE_BLEND);
+        SDL_DestroySurface(s);
+        g.splatFrames.push_back(GifFrame{block, 40});
+        clearTo(kWhite);
+    }
+    void TearDown() override {
+        SDL_DestroyTexture(block);
+        HeadlessSdl::TearDown();
+    }
+    Tomato at(float x, float y) {
+        Tomato t;
+        t.posX = x;
+        t.posY = y;
+        t.landed = true;
+        return t;
+    }
+    SDL_Texture* block = nullptr;
+    Game g = freshGame(0);
+};
+
+// Every pixel of the target, for comparing whole frames.
+std::vector<Uint32> allPixels() {
+    SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
+    std::vector<Uint32> px(static_cast<std::size_t>(s->w * s->h));
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            px[static_cast<std::size_t>(y * s->w + x)] =
+                static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    SDL_DestroySurface(s);
+    return px;
+}
+
+}  // namespace
+
+TEST_F(TomatoDraw, SpriteIsCentredAndSizedFromTheWindowWidth) {
+    g.tomatoes.push_back(at(300, 200));
+    drawTomatoes(g, 0, 1000);  // width 160, height 80 from the 2:1 frame
+    EXPECT_TRUE(sameColor(readPixel(221, 161), kInk));
+    EXPECT_TRUE(sameColor(readPixel(378, 238), kInk));
+    EXPECT_TRUE(sameColor(readPixel(218, 200), kWhite));
+    EXPECT_TRUE(sameColor(readPixel(300, 158), kWhite));
+    EXPECT_TRUE(sameColor(readPixel(300, 242), kWhite));
+}
+
+TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
+    Tomato fading = at(200, 200);
+    fading.fading = true;
+    fading.fadeStartedAt = 1000;
+    g.tomatoes.push_back(fading);
+    g.tomatoes.push_back(at(500, 200));  // the same texture, not fading, drawn after
+    drawTomatoes(g, 1500, 960);
+    // Half way through the fade: opacity 127 over white.
+    const SDL_Color half = readPixel(200, 200);
+    EXPECT_NEAR(half.r, 227, 1);
+    EXPECT_NEAR(half.g, 128, 1);
+    EXPECT_TRUE(sameColor(readPixel(500, 200), kInk)) << "the next tomato is drawn opaque";
+    Uint8 alpha = 0;
+    SDL_GetTextureAlphaMod(block, &alpha);
+    EXPECT_EQ(alpha, 255);
+
+    clearTo(kWhite);
+    drawTomatoes(g, 2001, 960);
+    EXPECT_TRUE(sameColor(readPixel(200, 200), kWhite)) << "a finished fade draws nothing";
+}
+
+TEST_F(TomatoDraw, WithoutFramesEveryTomatoIsARedSquare) {
+    g.splatFrames.clear();
+    Tomato faded = at(100, 100);
+    faded.fading = true;
+    faded.fadeStartedAt = 0;
+    g.tomatoes.push_back(faded);
+    drawTomatoes(g, 5000, 960);
+    EXPECT_TRUE(sameColor(readPixel(90, 90), kFallbackColor));
+    EXPECT_TRUE(sameColor(readPixel(109, 109), kFallbackColor));
+    EXPECT_TRUE(sameColor(readPixel(110, 100), kWhite));
+    EXPECT_TRUE(sameColor(readPixel(100, 89), kWhite));
+}
+
+TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
+    // A hit thrown at Bob's body, played until its fade is over.
+    const Layout l = computeLayout(960, 540, false, false);
+    launchTomato(g, 430, 320, 436, 326, 0, g.bobX, l.bobY, l.bobW, l.bobH);
+    launchTomato(g, 60, 400, 80, 80, 0, g.bobX, l.bobY, l.bobW, l.bobH);  // a miss that stays
+    Tomato kept;
+    std::uint64_t now = 0;
+    while (g.tomatoes.size() == 2 && now < 5000) {
+        kept = g.tomatoes[0];
+        updateTomatoes(g, now += 8, 0.008f, l);
+    }
+    ASSERT_EQ(g.tomatoes.size(), 1u) << "the faded hit left the list";
+    ASSERT_TRUE(kept.fading);
+
+    // The frame drawn without it is the frame drawn with it.
+    clearTo(kWhite);
+    drawTomatoes(g, now, 960);
+    const std::vector<Uint32> without = allPixels();
+    Game with = g;
+    with.tomatoes.insert(with.tomatoes.begin(), kept);
+    clearTo(kWhite);
+    drawTomatoes(with, now, 960);
+    EXPECT_TRUE(allPixels() == without);
+}
