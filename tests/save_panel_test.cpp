@@ -1,0 +1,511 @@
+// The SAVE button and the save-slot panel: slot markers, selecting a slot,
+// NEW SAVE, clicks that hit nothing, and how the panel is drawn.
+#include "app/frame.h"
+#include "app/layout.h"
+#include "render/text.h"
+#include "save/save_path.h"
+#include "test_support.h"
+#include "ui/input.h"
+#include "ui/save_panel.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr SDL_Color kWhite{255, 255, 255, 255};
+constexpr SDL_Color kEnabledFill{255, 224, 235, 255};
+constexpr SDL_Color kEnabledText{75, 35, 55, 255};
+
+const std::string kFreshSave = "PELTERWICK_SAVE_1\n0\n0\n0\n";
+
+std::string saveText(int points, int kids, int upgrades) {
+    return "PELTERWICK_SAVE_1\n" + std::to_string(points) + "\n" + std::to_string(kids) + "\n" +
+           std::to_string(upgrades) + "\n";
+}
+
+float centreX(const SDL_FRect& r) { return r.x + 0.5f * r.w; }
+float centreY(const SDL_FRect& r) { return r.y + 0.5f * r.h; }
+
+// Everything under the save directory: path -> contents ("<dir>" for a directory).
+std::map<std::string, std::string> saveDirSnapshot(const ScratchHome& home) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    if (!fs::exists(home.saveDir(), ec)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(home.saveDir()))
+        out[e.path().string()] = e.is_directory() ? "<dir>" : readFile(e.path());
+    return out;
+}
+
+// A game in the middle of a run: progress, kids and a tomato in flight.
+Game gameInProgress(bool savePanelOpen) {
+    Game g = freshGame(0);
+    g.points = 77;
+    g.helperCount = 2;
+    g.speedUpgrades = 1;
+    resetHelpers(g, 0);
+    g.tomatoes.push_back(Tomato{});
+    g.savePanelOpen = savePanelOpen;
+    return g;
+}
+
+struct Snapshot {
+    int points, kids, upgrades, slot;
+    std::size_t helpers, tomatoes;
+    bool savePanelOpen, shopOpen;
+};
+
+Snapshot snap(const Game& g) {
+    return Snapshot{g.points,          g.helperCount,    g.speedUpgrades, activeSaveSlot, g.helpers.size(),
+                    g.tomatoes.size(), g.savePanelOpen, g.shopOpen};
+}
+
+void expectUnchanged(const Snapshot& before, const Game& g, const std::string& what) {
+    const Snapshot now = snap(g);
+    EXPECT_EQ(now.points, before.points) << what;
+    EXPECT_EQ(now.kids, before.kids) << what;
+    EXPECT_EQ(now.upgrades, before.upgrades) << what;
+    EXPECT_EQ(now.slot, before.slot) << what;
+    EXPECT_EQ(now.helpers, before.helpers) << what;
+    EXPECT_EQ(now.tomatoes, before.tomatoes) << what;
+    EXPECT_EQ(now.savePanelOpen, before.savePanelOpen) << what;
+    EXPECT_EQ(now.shopOpen, before.shopOpen) << what;
+}
+
+void clickSlot(Game& g, const Layout& l, int slot, std::uint64_t now) {
+    const SDL_FRect& r = l.slotButtons[slot - 1].rect;
+    routeClick(g, l, centreX(r), centreY(r), now);
+}
+
+void clickNewSave(Game& g, const Layout& l, std::uint64_t now) {
+    routeClick(g, l, centreX(l.newSaveButton.rect), centreY(l.newSaveButton.rect), now);
+}
+
+void pushLeftClick(float x, float y) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.which = 0;
+    e.button.down = true;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_TRUE(SDL_PushEvent(&e));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Markers
+
+TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
+    ScratchHome home;
+    writeFile(getSavePathForSlot(1), saveText(3, 0, 0));
+    writeFile(getSavePathForSlot(3), saveText(9, 1, 0));
+    fs::create_directories(getSavePathForSlot(4));    // a directory where a file belongs
+    writeFile(getSavePathForSlot(6), "");             // empty, but there
+    writeFile(getSavePathForSlot(8), "not a save\n");  // damaged, but there
+    fs::create_symlink("nowhere", getSavePathForSlot(7));  // a link to nothing is still an entry
+    struct Case {
+        int active;
+        std::array<const char*, 9> markers;
+    } cases[] = {
+        {3, {" +", "", " *", " +", "", " +", " +", " +", ""}},
+        {1, {" *", "", " +", " +", "", " +", " +", " +", ""}},
+        {5, {" +", "", " +", " +", " *", " +", " +", " +", ""}},
+        {9, {" +", "", " +", " +", "", " +", " +", " +", " *"}},
+        {7, {" +", "", " +", " +", "", " +", " *", " +", ""}},
+    };
+    for (const Case& c : cases) {
+        activeSaveSlot = c.active;
+        const Layout l = computeLayout(960, 540, false, true);
+        for (int n = 1; n <= 9; ++n) {
+            EXPECT_EQ(slotMarker(n), c.markers[n - 1]) << "slot " << n << ", slot " << c.active << " in use";
+            EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n) + c.markers[n - 1])
+                << "slot " << c.active << " in use";
+        }
+    }
+
+    // The markers follow the disk from one frame to the next.
+    activeSaveSlot = 1;
+    fs::remove(getSavePathForSlot(3));
+    writeFile(getSavePathForSlot(2), kFreshSave);
+    const Layout l = computeLayout(960, 540, false, false);
+    EXPECT_EQ(l.slotButtons[1].label, "SLOT 2 +");
+    EXPECT_EQ(l.slotButtons[2].label, "SLOT 3");
+}
+
+namespace {
+
+// With the slots' status out of reach, the slot in use still shows "*", no
+// other slot claims a save, and NEW SAVE refuses to pick a slot it cannot see.
+void expectUnknownSlotsAreLeftAlone() {
+    activeSaveSlot = 4;
+    const Layout l = computeLayout(960, 540, false, true);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n) + (n == 4 ? " *" : "")) << n;
+
+    Game g = gameInProgress(true);
+    const Snapshot before = snap(g);
+    StreamCapture out(std::cout);
+    clickNewSave(g, l, 3000);
+    EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n");
+    expectUnchanged(before, g, "NEW SAVE with no slot known to be free");
+}
+
+}  // namespace
+
+TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
+    // A status query that fails for another reason than a missing entry
+    // (ELOOP), which permission bits cannot give when the tests run as root.
+    ScratchHome home;
+    fs::create_directories(home.path() / ".config");
+    fs::create_directory_symlink("Pelterwick", home.saveDir());
+    expectUnknownSlotsAreLeftAlone();
+}
+
+TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: permission bits do not stop root from searching the save "
+                        "directory, so the status query cannot be made to fail this way (the symlink-loop "
+                        "test covers a failing query)";
+    ScratchHome home;
+    writeFile(getSavePathForSlot(2), kFreshSave);
+    fs::permissions(home.saveDir(), fs::perms::none);
+    struct Restore {
+        fs::path dir;
+        ~Restore() { fs::permissions(dir, fs::perms::owner_all); }
+    } restore{home.saveDir()};
+    expectUnknownSlotsAreLeftAlone();
+}
+
+TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
+    // ENOTDIR: nothing can exist below a regular file, so every slot is free;
+    // NEW SAVE picks slot 1, its save fails, and the switch happens anyway.
+    ScratchHome home;
+    writeFile(home.saveDir(), "a file, not a directory");
+    activeSaveSlot = 5;
+    const Layout l = computeLayout(960, 540, false, true);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n) + (n == 5 ? " *" : "")) << n;
+
+    Game g = gameInProgress(true);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    clickNewSave(g, l, 3000);
+    EXPECT_EQ(out.text(), "Created new save in slot 1!\n");
+    EXPECT_EQ(err.text().rfind("Save failed: ", 0), 0u) << err.text();
+    EXPECT_EQ(activeSaveSlot, 1);
+    EXPECT_EQ(g.points, 0);
+    EXPECT_EQ(g.helperCount, 0);
+    EXPECT_TRUE(g.helpers.empty());
+    EXPECT_FALSE(g.savePanelOpen);
+    EXPECT_EQ(readFile(home.saveDir()), "a file, not a directory");
+}
+
+// ---------------------------------------------------------------------------
+// Selecting a slot
+
+TEST(SavePanelSelect, LoadsTheChosenSlotAndClosesThePanel) {
+    struct Case {
+        const char* kind;
+        int slot;
+        std::optional<std::string> file;
+        int points, kids, upgrades;
+        std::string out, err;
+    } cases[] = {
+        {"missing", 5, std::nullopt, 0, 0, 0, "Selected save slot 5!\n", ""},
+        {"damaged", 7, "garbage\n1\n2\n3\n", 0, 0, 0, "Selected save slot 7!\n",
+         "Save file format not recognized. Starting fresh.\n"},
+        {"incomplete", 8, "PELTERWICK_SAVE_1\n5\n", 0, 0, 0, "Selected save slot 8!\n",
+         "Save file was incomplete. Starting fresh.\n"},
+        {"valid", 3, saveText(12, 3, 4), 12, 3, 4,
+         "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\nSelected save slot 3!\n", ""},
+        {"the one in use, reloaded", 1, saveText(40, 1, 0), 40, 1, 0,
+         "Save loaded! Points: 40, helpers: 1, speed upgrades: 0\nSelected save slot 1!\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchHome home;
+        if (c.file) writeFile(getSavePathForSlot(c.slot), *c.file);
+        writeFile(getSavePathForSlot(9), saveText(1, 1, 1));  // some other slot's save
+        const auto filesBefore = saveDirSnapshot(home);
+        const Layout l = computeLayout(960, 540, false, true);
+        Game g = gameInProgress(true);
+
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        clickSlot(g, l, c.slot, 9000);
+
+        EXPECT_EQ(activeSaveSlot, c.slot);
+        EXPECT_EQ(g.points, c.points);
+        EXPECT_EQ(g.helperCount, c.kids);
+        EXPECT_EQ(g.speedUpgrades, c.upgrades);
+        ASSERT_EQ(g.helpers.size(), static_cast<std::size_t>(c.kids));
+        for (int k = 0; k < c.kids; ++k) {
+            EXPECT_EQ(g.helpers[k].nextThrow, 10000u + 250u * k) << "kid " << k;
+            EXPECT_EQ(g.helpers[k].throwPoseUntil, 0u) << "kid " << k;
+        }
+        EXPECT_EQ(out.text(), c.out);
+        EXPECT_EQ(err.text(), c.err);
+        EXPECT_FALSE(g.savePanelOpen);
+        EXPECT_EQ(g.tomatoes.size(), 1u) << "tomatoes stay";
+        EXPECT_EQ(saveDirSnapshot(home), filesBefore) << "selecting saves nothing";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// NEW SAVE
+
+TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
+    struct Case {
+        std::vector<int> files, dirs, deadLinks;
+        int active;
+        int chosen;
+    } cases[] = {
+        {{1, 2, 4}, {}, {}, 1, 3},
+        {{}, {}, {}, 1, 1},            // the slot in use has no file yet
+        {{1}, {}, {}, 2, 2},           // likewise
+        {{1, 2}, {3}, {}, 1, 4},       // a directory counts as saved
+        {{1}, {}, {2}, 1, 3},          // so does a link to nothing
+        {{1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, 8, 9},
+        {{2, 3}, {}, {}, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("slot " + std::to_string(c.chosen) + " expected");
+        ScratchHome home;
+        for (int n : c.files) writeFile(getSavePathForSlot(n), saveText(n, 1, 0));
+        for (int n : c.dirs) fs::create_directories(getSavePathForSlot(n));
+        for (int n : c.deadLinks) fs::create_symlink("nowhere", getSavePathForSlot(n));
+        auto expectedFiles = saveDirSnapshot(home);
+        expectedFiles[getSavePathForSlot(c.chosen).string()] = kFreshSave;
+        activeSaveSlot = c.active;
+        const Layout l = computeLayout(960, 540, false, true);
+        Game g = gameInProgress(true);
+
+        StreamCapture out(std::cout);
+        clickNewSave(g, l, 5000);
+
+        EXPECT_EQ(readFile(getSavePathForSlot(c.chosen)), kFreshSave);
+        EXPECT_EQ(saveDirSnapshot(home), expectedFiles) << "no other file touched";
+        EXPECT_EQ(activeSaveSlot, c.chosen);
+        EXPECT_EQ(g.points, 0);
+        EXPECT_EQ(g.helperCount, 0);
+        EXPECT_EQ(g.speedUpgrades, 0);
+        EXPECT_TRUE(g.helpers.empty());
+        EXPECT_EQ(out.text(), "Created new save in slot " + std::to_string(c.chosen) + "!\n");
+        EXPECT_FALSE(g.savePanelOpen);
+        EXPECT_EQ(g.tomatoes.size(), 1u) << "tomatoes stay";
+    }
+}
+
+TEST(SavePanelNewSave, AllNineTakenChangesNothing) {
+    struct Case {
+        int dirSlot;  // 0: every slot holds a file
+        int active;
+    } cases[] = {{0, 1}, {0, 6}, {7, 2}};
+    for (const Case& c : cases) {
+        ScratchHome home;
+        for (int n = 1; n <= 9; ++n) {
+            if (n == c.dirSlot)
+                fs::create_directories(getSavePathForSlot(n));
+            else
+                writeFile(getSavePathForSlot(n), saveText(10 * n, n, 0));
+        }
+        const auto filesBefore = saveDirSnapshot(home);
+        activeSaveSlot = c.active;
+        const Layout l = computeLayout(960, 540, false, true);
+        Game g = gameInProgress(true);
+        const Snapshot before = snap(g);
+
+        StreamCapture out(std::cout);
+        clickNewSave(g, l, 5000);
+        EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n") << "slot " << c.active << " in use";
+        expectUnchanged(before, g, "slot " + std::to_string(c.active) + " in use");
+        EXPECT_EQ(g.helpers[0].nextThrow, 1000u) << "the kids are not rescheduled";
+        EXPECT_EQ(saveDirSnapshot(home), filesBefore) << "no file changed";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The SAVE button
+
+TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
+    struct Case {
+        bool savePanelOpen, shopOpen;
+        int slot;
+    } cases[] = {{false, false, 1}, {true, false, 4}, {false, true, 9}, {true, true, 2}};
+    for (const Case& c : cases) {
+        const std::string what = std::string("panel ") + (c.savePanelOpen ? "open" : "closed") + ", shop " +
+                                 (c.shopOpen ? "open" : "closed");
+        ScratchHome home;
+        writeFile(getSavePathForSlot(c.slot), saveText(1, 0, 0));  // an older save gets replaced
+        activeSaveSlot = c.slot;
+        const Layout l = computeLayout(960, 540, c.shopOpen, c.savePanelOpen);
+        Game g = gameInProgress(c.savePanelOpen);
+        g.shopOpen = c.shopOpen;
+        const Snapshot before = snap(g);
+
+        StreamCapture out(std::cout);
+        routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+        EXPECT_EQ(out.text(), "Saved slot " + std::to_string(c.slot) + "!\n") << what;
+        EXPECT_EQ(readFile(getSavePathForSlot(c.slot)), saveText(77, 2, 1)) << what;
+        expectUnchanged(before, g, what);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clicks that reach nothing while the panel is open
+
+TEST(SavePanelClicks, MissesThrowNothingAndKeepThePanelOpen) {
+    ScratchHome home;
+    const Layout l = computeLayout(960, 540, false, true);
+    const SDL_FRect& p = l.savePanel;
+    const SDL_FRect& slot1 = l.slotButtons[0].rect;
+    const SDL_FRect& slot2 = l.slotButtons[1].rect;
+    const SDL_FRect& slot4 = l.slotButtons[3].rect;
+    const SDL_FRect& slot7 = l.slotButtons[6].rect;
+    const SDL_FRect& newSave = l.newSaveButton.rect;
+    const SDL_FRect& more = l.moreKidsButton.rect;
+    struct Case {
+        const char* where;
+        float x, y;
+        bool shopOpen;
+    } cases[] = {
+        {"panel corner", p.x + 3, p.y + 3, false},
+        {"on the title", p.x + 40, p.y + 18, false},
+        {"between slots 1 and 2", (slot1.x + slot1.w + slot2.x) * 0.5f, centreY(slot1), false},
+        {"between the first two rows", centreX(slot1), (slot1.y + slot1.h + slot4.y) * 0.5f, false},
+        {"between slot 7 and NEW SAVE", centreX(slot7), (slot7.y + slot7.h + newSave.y) * 0.5f, false},
+        {"just left of slot 4", slot4.x - 0.5f, centreY(slot4), false},
+        {"on the legend", p.x + 40, p.y + 265, false},
+        {"outside the panel, left", 100, 450, false},
+        {"outside the panel, right", 900, 300, false},
+        {"outside the panel, bottom", 480, 530, false},
+        {"on SHOP", centreX(l.shopButton.rect), centreY(l.shopButton.rect), false},
+        {"on SHOP with the shop open too", centreX(l.shopButton.rect), centreY(l.shopButton.rect), true},
+        {"on MORE KIDS, between slot rows, shop open too", centreX(more),
+         (l.slotButtons[3].rect.y + l.slotButtons[3].rect.h + l.slotButtons[6].rect.y) * 0.5f, true},
+    };
+    // The shop button must lie under the last point for that case to mean anything.
+    ASSERT_TRUE(insideButton(cases[12].x, cases[12].y, more));
+    for (const Case& c : cases) {
+        Game g = freshGame(0);
+        g.points = 5000;
+        g.helperCount = 1;
+        resetHelpers(g, 0);
+        g.savePanelOpen = true;
+        g.shopOpen = c.shopOpen;
+        const Snapshot before = snap(g);
+        StreamCapture out(std::cout);
+        routeClick(g, l, c.x, c.y, 500);
+        expectUnchanged(before, g, c.where);
+        EXPECT_TRUE(g.tomatoes.empty()) << c.where;
+        EXPECT_EQ(out.text(), "") << c.where;
+    }
+    EXPECT_FALSE(fs::exists(home.saveDir()));
+}
+
+// ---------------------------------------------------------------------------
+// Within whole frames
+
+namespace {
+
+class SavePanelFrame : public HeadlessSdl {
+protected:
+    void SetUp() override {
+        HeadlessSdl::SetUp();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    }
+    ScratchHome home;
+    Layout layout = computeLayout(960, 540, false, false);
+};
+
+}  // namespace
+
+TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
+    writeFile(getSavePathForSlot(6), saveText(5, 2, 1));
+    Game g = freshGame(0);
+    pushLeftClick(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
+    pushLeftClick(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
+    StreamCapture out(std::cout);
+    runFrame(g, 100, 960, 540);
+
+    EXPECT_EQ(activeSaveSlot, 6);
+    EXPECT_EQ(g.points, 5);
+    EXPECT_EQ(g.helperCount, 2);
+    EXPECT_EQ(g.speedUpgrades, 1);
+    ASSERT_EQ(g.helpers.size(), 2u);
+    EXPECT_EQ(g.helpers[0].nextThrow, 1100u);
+    EXPECT_EQ(g.helpers[1].nextThrow, 1350u);
+    EXPECT_FALSE(g.savePanelOpen);
+    EXPECT_TRUE(g.tomatoes.empty());
+    EXPECT_EQ(out.text(), "Save loaded! Points: 5, helpers: 2, speed upgrades: 1\nSelected save slot 6!\n");
+}
+
+TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
+    writeFile(getSavePathForSlot(2), saveText(10, 0, 0));
+    Game g = freshGame(0);
+    // Bob's body, where the start frame leaves him.
+    const float bodyX = g.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
+    StreamCapture out(std::cout);
+    pushLeftClick(bodyX, bodyY);
+    runFrame(g, 16, 960, 540);
+    ASSERT_EQ(g.tomatoes.size(), 1u);
+    ASSERT_FALSE(g.tomatoes[0].missed);
+
+    pushLeftClick(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
+    pushLeftClick(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
+    runFrame(g, 32, 960, 540);
+    ASSERT_EQ(activeSaveSlot, 2);
+    ASSERT_EQ(g.points, 10);
+    ASSERT_EQ(g.tomatoes.size(), 1u) << "the switch leaves the tomato in flight";
+
+    for (std::uint64_t now = 48; now <= 2000 && g.points == 10; now += 16) runFrame(g, now, 960, 540);
+    EXPECT_EQ(g.points, 11);
+    EXPECT_EQ(readFile(getSavePathForSlot(2)), saveText(11, 0, 0));
+    EXPECT_FALSE(fs::exists(getSavePathForSlot(1))) << "the old slot is not written";
+    const std::string text = out.text();
+    EXPECT_NE(text.find("Selected save slot 2!\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tomato Points: 11\n"), std::string::npos) << text;
+}
+
+TEST_F(SavePanelFrame, ContentsAreDrawnEnabledWithTheLegend) {
+    struct Case {
+        int savedSlots;  // slots 1 to N hold a file
+    } cases[] = {{0}, {9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.savedSlots) + " slots saved");
+        ScratchHome scratch;
+        for (int n = 1; n <= c.savedSlots; ++n) writeFile(getSavePathForSlot(n), kFreshSave);
+        const Layout l = computeLayout(960, 540, false, true);
+        clearTextCache();
+        clearTo(kWhite);
+        drawSavePanelContents(l);
+
+        std::vector<const Button*> buttons;
+        for (const Button& b : l.slotButtons) buttons.push_back(&b);
+        buttons.push_back(&l.newSaveButton);
+        for (const Button* b : buttons) {
+            const SDL_Color fill = readPixel(static_cast<int>(b->rect.x + b->rect.w) - 3, static_cast<int>(b->rect.y) + 3);
+            EXPECT_TRUE(sameColor(fill, kEnabledFill)) << b->label << ": " << colorText(fill);
+            EXPECT_EQ(gTextCache.entries.count(textCacheKey(b->label, kEnabledText)), 1u) << b->label;
+        }
+        EXPECT_EQ(l.slotButtons[0].label, "SLOT 1 *");
+        EXPECT_EQ(l.slotButtons[8].label, c.savedSlots == 9 ? "SLOT 9 +" : "SLOT 9");
+        EXPECT_EQ(gTextCache.entries.count(textCacheKey("CHOOSE SAVE SLOT", SDL_Color{210, 55, 85, 255})), 1u);
+        EXPECT_EQ(gTextCache.entries.count(textCacheKey("* = selected   + = saved", SDL_Color{100, 80, 100, 255})),
+                  1u);
+        EXPECT_EQ(gTextCache.entries.size(), 12u) << "title, nine slots, NEW SAVE and the legend";
+    }
+}
