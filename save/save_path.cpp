@@ -1,0 +1,41 @@
+// Where the save slots live: turns a slot number into its file's path under
+// $HOME/.config/Pelterwick. Computes names only; touches nothing on disk.
+#include "save/save_path.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char* kHomeVariable = "HOME";
+constexpr const char* kBaseWithoutHome = ".";
+constexpr const char* kConfigDirName = ".config";
+constexpr const char* kGameDirName = "Pelterwick";
+constexpr int kFirstSlot = 1;
+constexpr const char* kFirstSlotFileName = "save.dat";
+constexpr const char* kSlotFilePrefix = "save-slot-";
+constexpr const char* kSlotFileSuffix = ".dat";
+
+std::string slotFileName(int slot) {
+    if (slot == kFirstSlot) return kFirstSlotFileName;
+    return kSlotFilePrefix + std::to_string(slot) + kSlotFileSuffix;
+}
+
+}  // namespace
+
+int activeSaveSlot = 1;
+
+std::filesystem::path getSavePathForSlot(int slot) {
+    // An empty HOME stays empty: the path then starts at ".config" with no
+    // leading separator. operator/ adds no separator after an empty base or
+    // after one that already ends in a separator.
+    const char* home = std::getenv(kHomeVariable);
+    std::filesystem::path path = home ? std::filesystem::path(home)
+                                      : std::filesystem::path(kBaseWithoutHome);
+    path /= kConfigDirName;
+    path /= kGameDirName;
+    path /= slotFileName(slot);
+    return path;
+}
+
+std::filesystem::path getSavePath() { return getSavePathForSlot(activeSaveSlot); }
