@@ -46,7 +46,7 @@ game_pkgs=(cmake ninja-build pkgconf g++ xz-utils fonts-comic-neue)
 sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
     libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
     libpng-dev zlib1g-dev libgl1 libegl1)
-test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick
     clang libclang-rt-14-dev)
 
 have_system_sdl() {

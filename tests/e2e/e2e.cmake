@@ -1,0 +1,50 @@
+# End-to-end tests: the real game binary in a real X window under Xvfb, driven
+# by real pointer input (xdotool) and checked through its console lines, its
+# save files and screenshots. Included from tests/CMakeLists.txt.
+#
+# Run them alone with:  ctest --test-dir BUILD_DIR -L e2e --output-on-failure
+# Keep the screenshots: E2E_SHOT_DIR=/some/folder ctest ...
+# Keep the scratch folder of a failed test: E2E_KEEP_ON_FAILURE=1 ctest ...
+
+find_package(X11)
+if(NOT X11_FOUND)
+  message(STATUS "Xlib not found: the end-to-end tests are left out")
+  return()
+endif()
+
+set(PELTERWICK_E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Sends WM_DELETE_WINDOW to a window, as a window manager does on close.
+add_executable(pelterwick_xclose ${PELTERWICK_E2E_DIR}/xclose.c)
+target_link_libraries(pelterwick_xclose PRIVATE X11::X11)
+# Lists the pixels of a rectangle of a screenshot.
+add_executable(pelterwick_ppm_pixels ${PELTERWICK_E2E_DIR}/ppm_pixels.c)
+
+find_program(PELTERWICK_BASH bash REQUIRED)
+
+set(PELTERWICK_E2E_TESTS
+  window            # window, first frame, HUD and buttons, closing and the final save
+  startup_failures  # missing font or sprite: exit 1; missing splat animation: red squares
+  throwing          # hits score, misses stay, other buttons throw nothing
+  saving            # a save is loaded at start, its kids stand and throw
+  shop              # buying the first kid
+  save_slots        # selecting a slot, a new save, the SAVE button
+)
+
+foreach(name IN LISTS PELTERWICK_E2E_TESTS)
+  add_test(NAME e2e_${name}
+    COMMAND ${PELTERWICK_BASH} ${PELTERWICK_E2E_DIR}/${name}.sh
+            ${PELTERWICK_GAME_DIR} $<TARGET_FILE:pelterwick>
+            $<TARGET_FILE:pelterwick_xclose> $<TARGET_FILE:pelterwick_ppm_pixels>)
+  set_tests_properties(e2e_${name} PROPERTIES
+    LABELS e2e
+    TIMEOUT 120)
+endforeach()
+
+# The installed game, started through its launcher.
+add_test(NAME e2e_install
+  COMMAND ${PELTERWICK_BASH} ${PELTERWICK_E2E_DIR}/install.sh
+          ${PELTERWICK_GAME_DIR} $<TARGET_FILE:pelterwick>
+          $<TARGET_FILE:pelterwick_xclose> $<TARGET_FILE:pelterwick_ppm_pixels>
+          ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
+set_tests_properties(e2e_install PROPERTIES LABELS e2e TIMEOUT 120)

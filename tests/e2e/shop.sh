@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The shop: SHOP opens the panel, HIRE KID buys the first kid for 25 points
+# (its line, the save written at once, the kid standing at x 35), a second
+# HIRE KID and the unaffordable offers do nothing, clicks on the open shop
+# throw no tomato, and CLOSE SHOP closes the panel again.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_setup "$@"
+
+PANEL_FILL="$(e2e_is_rgb 255 247 250)"
+# The shop panel (305, 155, 350, 245) at 960 x 540: its fill shows around the
+# title and the buttons, well over 20000 pixels of it.
+shop_open() {
+    local n
+    n=$(e2e_count "$1" 305 155 350 245 "$PANEL_FILL")
+    e2e_number "$n"
+    [ "$n" -ge 20000 ]
+}
+
+kid_at_35() { e2e_kid_at "$1" 35; }
+nothing_at_35() { [ "$(e2e_count "$1" 20 470 31 70 "$E2E_NOT_WHITE")" -eq 0 ]; }
+
+e2e_new_home shop
+HOME_S=$NEW_HOME
+SAVE_S=$(e2e_save_path "$HOME_S" 1)
+e2e_write_save "$HOME_S" 1 25 0 0
+e2e_start_game "$HOME_S"
+e2e_wait_window
+e2e_expect_stdout_line "Save loaded! Points: 25, helpers: 0, speed upgrades: 0" 10
+shop_open "$SHOT" && e2e_fail "the shop panel shows before SHOP was clicked"
+nothing_at_35 "$SHOT" || e2e_fail "something stands at x 35 before any kid was hired"
+
+# SHOP at (810, 12, 135, 44).
+e2e_click 877 34
+sleep 0.5
+e2e_shot shop-open
+shop_open "$SHOT" || e2e_fail "the shop panel (255,247,250) did not open after a click on SHOP"
+e2e_expect_pixel "$SHOT" 305 250 "240,125,155" "shop panel outline, left edge"
+e2e_expect_pixel "$SHOT" 480 155 "240,125,155" "shop panel outline, top edge"
+# With 25 points and no kid, HIRE KID (330, 208, 300, 38) is enabled (pink
+# fill); MORE KIDS and SPEED UP need a kid first and are disabled (grey).
+e2e_expect_pixel "$SHOT" 333 211 "255,224,235" "HIRE KID enabled fill"
+e2e_expect_pixel "$SHOT" 333 257 "225,225,230" "MORE KIDS disabled fill"
+e2e_expect_pixel "$SHOT" 333 303 "225,225,230" "SPEED UP disabled fill"
+
+# While the shop is open, a click on its background and one away from it
+# throw nothing; MORE KIDS and SPEED UP do nothing without a kid.
+e2e_click 480 385
+e2e_click 150 110
+e2e_click 480 273
+e2e_click 480 319
+# HIRE KID.
+e2e_click 480 227
+e2e_expect_stdout_line "You hired your first kid!" 5
+# The purchase is saved before its line is written: 0 points, 1 kid.
+e2e_expect_file "$SAVE_S" $'PELTERWICK_SAVE_1\n0\n1\n0\n'
+lines=$(grep -c -v -e '^Save loaded! ' "$GAME_OUT")
+[ "$lines" -eq 1 ] || e2e_fail "stdout has more than the hire line: $(grep -v '^Save loaded! ' "$GAME_OUT")"
+
+# The kid stands at x 35 on the bottom edge; its own tomatoes (from 1 s
+# after the hire on) may cover it for a moment, so one of a few screenshots
+# must show it.
+seen=0
+for attempt in 1 2 3 4 5 6; do
+    e2e_shot "kid-$attempt"
+    if kid_at_35 "$SHOT"; then seen=1; break; fi
+    sleep 0.3
+done
+[ "$seen" -eq 1 ] || e2e_fail "no kid figure at x 35 after hiring the first kid"
+e2e_log "the kid stands at x 35 in $(basename "$SHOT")"
+# The shop stays open after a purchase, and HIRE KID is disabled now.
+shop_open "$SHOT" || e2e_fail "the shop closed after the purchase"
+e2e_expect_pixel "$SHOT" 333 211 "225,225,230" "HIRE KID disabled fill after the first kid"
+
+# A second HIRE KID buys nothing.
+e2e_click 480 227
+sleep 0.5
+[ "$(e2e_count_lines "You hired your first kid!")" -eq 1 ] || e2e_fail "HIRE KID sold a second first kid"
+grep -q -F "Helper hired!" "$GAME_OUT" && e2e_fail "HIRE KID sold another kid"
+
+# CLOSE SHOP (the same button) closes it.
+e2e_click 877 34
+sleep 0.5
+e2e_shot shop-closed
+shop_open "$SHOT" && e2e_fail "the shop panel is still open after a click on CLOSE SHOP"
+n=$(e2e_count "$SHOT" 110 85 81 50 "$E2E_NOT_WHITE")
+[ "$n" -eq 0 ] || e2e_fail "the click at (150, 110) while the shop was open threw a tomato ($n pixels)"
+
+e2e_close_window
+e2e_wait_exit 20
+e2e_expect_exit_code 0
+# The final save holds the last total printed (the kid's points) and the kid.
+last=$(grep -F "Tomato Points: " "$GAME_OUT" | tail -n 1 | sed 's/^Tomato Points: //')
+e2e_expect_file "$SAVE_S" "PELTERWICK_SAVE_1"$'\n'"${last:-0}"$'\n1\n0\n'
+
+e2e_log "PASS"
