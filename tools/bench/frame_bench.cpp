@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "app/layout.h"
 #include "render/text.h"
+#include "save/save_file.h"
 #include "world/tomatoes.h"
 
 #include <sys/resource.h>
@@ -32,14 +33,17 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kStepMs = 8;
 constexpr int kWinW = 960;
 constexpr int kWinH = 540;
-constexpr int kWarmupFrames = 300;    // lets the tomatoes in the air reach their steady number
-constexpr int kMeasuredFrames = 2000;
+// Undrawn frames before measuring: every kid has started throwing (the last
+// of 100 begins 25.75 s after being scheduled) and the tomatoes in the air
+// have reached their steady number.
+constexpr int kWarmupFrames = 30000 / kStepMs;
+constexpr int kMeasuredFrames = 400;
 constexpr int kMisses = 200;
 constexpr int kBusyKids = 100;
 constexpr int kSomeKids = 20;
 constexpr int kFullSpeed = 6;
 constexpr std::uint64_t kHourMs = 3600ull * 1000;
-constexpr int kDrawEveryNthFrameInHour = 125;  // the HUD and text cache see every second of the hour
+constexpr int kDrawEveryNthFrameInHour = 625;  // drawn every 5 s: the HUD and text cache follow the hour
 
 struct Figures {
     double medianUs;
@@ -73,15 +77,16 @@ struct Bench {
         startGame(g, now);
     }
 
-    // Times frames of events, world and drawing; the present and the delay
-    // are not part of a frame's work.
+    // Times frames of events, world and drawing, the renderer's queued work
+    // included; the present and the delay are not part of a frame's work.
     Figures measure(int frames) {
-        for (int i = 0; i < kWarmupFrames; ++i) runFrame(app.game, now += kStepMs, kWinW, kWinH);
+        for (int i = 0; i < kWarmupFrames; ++i) updateFrame(app.game, now += kStepMs, kWinW, kWinH);
         std::vector<double> samples;
         samples.reserve(frames);
         for (int i = 0; i < frames; ++i) {
             const auto start = Clock::now();
             runFrame(app.game, now += kStepMs, kWinW, kWinH);
+            SDL_FlushRenderer(gRenderer);  // the renderer draws what was queued
             samples.push_back(microseconds(Clock::now() - start));
             SDL_RenderPresent(gRenderer);
         }
@@ -98,6 +103,25 @@ std::filesystem::path scratchHome() {
     std::string pattern = (base / "pelterwick-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     return pattern;
+}
+
+// Times saves into a folder on the real file system: a scoring frame pays
+// for one, fsync included. The benchmark's own saves go to memory.
+Figures timeDiskSaves(int count) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelterwick-bench-disk-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return Figures{0, 0};
+    const std::string oldHome = std::getenv("HOME");
+    setenv("HOME", pattern.c_str(), 1);
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        saveGame(i, 3, 4);
+        samples.push_back(microseconds(Clock::now() - start));
+    }
+    setenv("HOME", oldHome.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+    return summarize(std::move(samples));
 }
 
 }  // namespace
@@ -134,10 +158,16 @@ int main(int argc, char** argv) {
                 std::string(12, '-').c_str(), std::string(10, '-').c_str());
 
     b.reset(0, 0);
-    row("idle", b.measure(measured), b.app.game.tomatoes.size());
+    {
+        const Figures f = b.measure(measured);
+        row("idle", f, b.app.game.tomatoes.size());
+    }
 
     b.reset(kSomeKids, kFullSpeed);
-    row("20 kids at 6 upgrades", b.measure(measured), b.app.game.tomatoes.size());
+    {
+        const Figures f = b.measure(measured);
+        row("20 kids at 6 upgrades", f, b.app.game.tomatoes.size());
+    }
 
     b.reset(0, 0);
     for (int i = 0; i < kMisses; ++i) {
@@ -145,11 +175,15 @@ int main(int argc, char** argv) {
         const float y = 70.0f + 40.0f * static_cast<float>(i % 4);
         throwTomato(b.app.game, computeLayout(kWinW, kWinH, false, false), x, y, b.now);
     }
-    row("200 misses left on screen", b.measure(measured), b.app.game.tomatoes.size());
+    {
+        const Figures f = b.measure(measured);
+        row("200 misses left on screen", f, b.app.game.tomatoes.size());
+    }
 
     b.reset(kBusyKids, kFullSpeed);
     const Figures busyBefore = b.measure(measured);
-    row("100 kids at 6 upgrades", busyBefore, b.app.game.tomatoes.size());
+    const std::size_t tomatoesBefore = b.app.game.tomatoes.size();
+    row("100 kids at 6 upgrades", busyBefore, tomatoesBefore);
     const long rssBefore = peakRssKiB();
     const std::size_t textsBefore = gTextCache.entries.size();
 
@@ -167,7 +201,9 @@ int main(int argc, char** argv) {
     }
     const double hourSeconds = microseconds(Clock::now() - hourBegan) / 1e6;
     const Figures busyAfter = b.measure(measured);
-    row("100 kids at 6 upgrades, after the hour", busyAfter, b.app.game.tomatoes.size());
+    const std::size_t tomatoesAfter = b.app.game.tomatoes.size();
+    row("100 kids at 6 upgrades, after the hour", busyAfter, tomatoesAfter);
+    row("one save, fsynced to a disk folder", timeDiskSaves(quick ? 50 : 200), 0);
     const long rssAfter = peakRssKiB();
 
     std::printf("\n| %-38s | %23s |\n", "over the simulated hour", "figure");
