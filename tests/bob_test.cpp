@@ -3,20 +3,6 @@
 #include "test_support.h"
 #include "world/bob.h"
 
-namespace {
-
-Layout startLayout() {
-    Layout l;
-    l.winW = 960;
-    l.winH = 540;
-    l.bobW = 672;
-    l.bobH = 378;
-    l.bobY = 137;
-    return l;
-}
-
-}  // namespace
-
 TEST(BobMotion, FirstFramesWalkRightWithoutDeciding) {
     Game g = freshGame(1000);
     const Layout l = startLayout();

@@ -29,8 +29,6 @@ class Frame : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
         g.bobIdleTexture = solidTexture(kIdle);
         g.bobEatTexture = solidTexture(kEat);
     }
@@ -96,12 +94,7 @@ TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
 }
 
 TEST_F(Frame, PanelShowsInTheSameFrameLabelsInTheNext) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = 877;
-    e.button.y = 34;
-    ASSERT_TRUE(SDL_PushEvent(&e));
+    pushMouse(877, 34);
     runFrame(g, 100, 960, 540);
     EXPECT_TRUE(g.shopOpen);
     EXPECT_TRUE(sameColor(readPixel(310, 160), kPanelFill)) << "the shop opens in the click's frame";

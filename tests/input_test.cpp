@@ -20,24 +20,6 @@ constexpr Point kOnSlot2{478, 198};
 constexpr Point kOnHireKid{480, 227};
 constexpr Point kAway{480, 470};  // no button, no panel
 
-void flushEvents() {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-}
-
-void pushMouse(float x, float y, Uint8 button = SDL_BUTTON_LEFT, SDL_MouseID which = 0,
-               SDL_EventType type = SDL_EVENT_MOUSE_BUTTON_DOWN) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = button;
-    e.button.which = which;
-    e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    ASSERT_TRUE(SDL_PushEvent(&e));
-}
-
 void pushFinger(float nx, float ny) {
     SDL_Event e{};
     e.type = SDL_EVENT_FINGER_DOWN;
@@ -58,7 +40,6 @@ class Routing : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        flushEvents();
         layout = computeLayout(960, 540, false, false);
     }
     ScratchHome home;

@@ -298,25 +298,8 @@ namespace {
 
 class KidFrame : public HeadlessSdl {
 protected:
-    void SetUp() override {
-        HeadlessSdl::SetUp();
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-    }
     ScratchHome home;
 };
-
-void pushLeftClick(float x, float y) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.which = 0;
-    e.button.down = true;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    ASSERT_TRUE(SDL_PushEvent(&e));
-}
 
 }  // namespace
 
@@ -324,8 +307,8 @@ TEST_F(KidFrame, KidTomatoesFollowThePlayersThrowsOfTheSameFrame) {
     Game g = freshGame(0);
     g.helperCount = 2;
     g.helpers = kidsDueAt(2, 100);
-    pushLeftClick(200, 300);
-    pushLeftClick(436, 326);
+    pushMouse(200, 300);
+    pushMouse(436, 326);
     runFrame(g, 100, 960, 540);
 
     ASSERT_EQ(g.tomatoes.size(), 4u);

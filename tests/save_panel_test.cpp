@@ -90,18 +90,6 @@ void clickNewSave(Game& g, const Layout& l, std::uint64_t now) {
     routeClick(g, l, centreX(l.newSaveButton.rect), centreY(l.newSaveButton.rect), now);
 }
 
-void pushLeftClick(float x, float y) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.which = 0;
-    e.button.down = true;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    ASSERT_TRUE(SDL_PushEvent(&e));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -422,11 +410,6 @@ namespace {
 
 class SavePanelFrame : public HeadlessSdl {
 protected:
-    void SetUp() override {
-        HeadlessSdl::SetUp();
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-    }
     ScratchHome home;
     Layout layout = computeLayout(960, 540, false, false);
 };
@@ -436,8 +419,8 @@ protected:
 TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
     writeFile(getSavePathForSlot(6), saveText(5, 2, 1));
     Game g = freshGame(0);
-    pushLeftClick(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
-    pushLeftClick(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
+    pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
+    pushMouse(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
     StreamCapture out(std::cout);
     runFrame(g, 100, 960, 540);
 
@@ -459,13 +442,13 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     // Bob's body, where the start frame leaves him.
     const float bodyX = g.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
     StreamCapture out(std::cout);
-    pushLeftClick(bodyX, bodyY);
+    pushMouse(bodyX, bodyY);
     runFrame(g, 16, 960, 540);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     ASSERT_FALSE(g.tomatoes[0].missed);
 
-    pushLeftClick(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
-    pushLeftClick(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
+    pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
+    pushMouse(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
     runFrame(g, 32, 960, 540);
     ASSERT_EQ(activeSaveSlot, 2);
     ASSERT_EQ(g.points, 10);

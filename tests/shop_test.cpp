@@ -62,11 +62,6 @@ bool cached(const std::string& text, SDL_Color color) {
 // The shop open, the save panel closed, at the start window size.
 class ShopScreen : public HeadlessSdl {
 protected:
-    void SetUp() override {
-        HeadlessSdl::SetUp();
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-    }
 
     static Game openShop(int points, int kids, int upgrades) {
         Game g = freshGame(0);
@@ -78,17 +73,6 @@ protected:
         return g;
     }
 
-    static void pushLeftClick(float x, float y) {
-        SDL_Event e{};
-        e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.which = 0;
-        e.button.down = true;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_TRUE(SDL_PushEvent(&e));
-    }
 };
 
 }  // namespace
@@ -226,8 +210,8 @@ TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
     const Layout l = computeLayout(960, 540, true, false);
     Game g = openShop(115, 1, 0);
     g.helpers[0].nextThrow = 99999;  // no kid throws in this frame
-    pushLeftClick(centreX(l.speedUpButton.rect), centreY(l.speedUpButton.rect));    // 40: 75 left
-    pushLeftClick(centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect));  // 50: 25 left
+    pushMouse(centreX(l.speedUpButton.rect), centreY(l.speedUpButton.rect));    // 40: 75 left
+    pushMouse(centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect));  // 50: 25 left
     clearTextCache();
     StreamCapture out(std::cout);
     runFrame(g, 500, 960, 540);

@@ -19,6 +19,7 @@ void HeadlessSdl::SetUp() {
     gFont = TTF_OpenFont(PELTERWICK_FONT_PATH, 18.0f);
     ASSERT_NE(gFont, nullptr) << SDL_GetError();
     resize(winW, winH);
+    flushEvents();
 }
 
 void HeadlessSdl::resize(int w, int h) {
@@ -44,6 +45,33 @@ void HeadlessSdl::TearDown() {
     gFont = nullptr;
     TTF_Quit();
     SDL_Quit();
+}
+
+void flushEvents() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+}
+
+void pushMouse(float x, float y, Uint8 button, SDL_MouseID which, SDL_EventType type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.which = which;
+    e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_TRUE(SDL_PushEvent(&e)) << SDL_GetError();
+}
+
+Layout startLayout() {
+    Layout l;
+    l.winW = 960;
+    l.winH = 540;
+    l.bobW = 672;
+    l.bobH = 378;
+    l.bobY = 137;
+    return l;
 }
 
 SDL_Color readPixel(int x, int y) {

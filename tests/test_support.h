@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/game.h"
+#include "app/layout.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 #include <string>
 
 // Brings up SDL (dummy video, software renderer), SDL_ttf and the real font
-// at size 18 into gRenderer and gFont, in a window of the given size; tears
+// at size 18 into gRenderer and gFont, in a window of the given size, with an
+// empty event queue; tears
 // everything down, the text cache included, at the end of the test.
 class HeadlessSdl : public ::testing::Test {
 protected:
@@ -25,6 +27,17 @@ protected:
     int winW = 960;
     int winH = 540;
 };
+
+// Empties SDL's event queue, window events of the dummy driver included.
+void flushEvents();
+
+// Queues a mouse button event at window coordinates: a left press by a real
+// mouse unless told otherwise.
+void pushMouse(float x, float y, Uint8 button = SDL_BUTTON_LEFT, SDL_MouseID which = 0,
+               SDL_EventType type = SDL_EVENT_MOUSE_BUTTON_DOWN);
+
+// The layout's window and Bob fields for the 960 x 540 start window.
+Layout startLayout();
 
 // Reads one pixel of the current render target.
 SDL_Color readPixel(int x, int y);

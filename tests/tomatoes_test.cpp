@@ -11,16 +11,6 @@
 
 namespace {
 
-Layout startLayout() {
-    Layout l;
-    l.winW = 960;
-    l.winH = 540;
-    l.bobW = 672;
-    l.bobH = 378;
-    l.bobY = 137;
-    return l;
-}
-
 // N frames of the given delay without textures: enough for the update.
 std::vector<GifFrame> frames(int n, int delayMs = 40) { return std::vector<GifFrame>(n, GifFrame{nullptr, delayMs}); }
 
