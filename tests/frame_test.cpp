@@ -11,15 +11,6 @@
 
 namespace {
 
-// A solid texture of one colour, standing in for a picture.
-SDL_Texture* solidTexture(SDL_Color c, int w = 16, int h = 9) {
-    SDL_Surface* s = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillSurfaceRect(s, nullptr, SDL_MapSurfaceRGBA(s, c.r, c.g, c.b, c.a));
-    SDL_Texture* t = SDL_CreateTextureFromSurface(gRenderer, s);
-    SDL_DestroySurface(s);
-    return t;
-}
-
 constexpr SDL_Color kIdle{0, 0, 200, 255};
 constexpr SDL_Color kEat{0, 200, 0, 255};
 constexpr SDL_Color kBlack{0, 0, 0, 255};

@@ -74,6 +74,15 @@ Layout startLayout() {
     return l;
 }
 
+SDL_Texture* solidTexture(SDL_Color c, int w, int h) {
+    SDL_Surface* s = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillSurfaceRect(s, nullptr, SDL_MapSurfaceRGBA(s, c.r, c.g, c.b, c.a));
+    SDL_Texture* t = SDL_CreateTextureFromSurface(gRenderer, s);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_DestroySurface(s);
+    return t;
+}
+
 SDL_Color readPixel(int x, int y) {
     SDL_Rect r{x, y, 1, 1};
     SDL_Surface* s = SDL_RenderReadPixels(gRenderer, &r);

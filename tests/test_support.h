@@ -39,6 +39,9 @@ void pushMouse(float x, float y, Uint8 button = SDL_BUTTON_LEFT, SDL_MouseID whi
 // The layout's window and Bob fields for the 960 x 540 start window.
 Layout startLayout();
 
+// A blended texture of one colour, w x h, standing in for a picture.
+SDL_Texture* solidTexture(SDL_Color c, int w = 16, int h = 9);
+
 // Reads one pixel of the current render target.
 SDL_Color readPixel(int x, int y);
 

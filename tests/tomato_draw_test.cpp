@@ -19,11 +19,7 @@ class TomatoDraw : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        SDL_Surface* s = SDL_CreateSurface(40, 20, SDL_PIXELFORMAT_RGBA32);
-        SDL_FillSurfaceRect(s, nullptr, SDL_MapSurfaceRGBA(s, kInk.r, kInk.g, kInk.b, 255));
-        block = SDL_CreateTextureFromSurface(gRenderer, s);
-        SDL_SetTextureBlendMode(block, SDL_BLENDMODE_BLEND);
-        SDL_DestroySurface(s);
+        block = solidTexture(kInk, 40, 20);
         g.splatFrames.push_back(GifFrame{block, 40});
         clearTo(kWhite);
     }
