@@ -29,6 +29,14 @@ std::uint32_t randomSeed() {
     return source();
 }
 
+// The last steps of every release once the font is open.
+void closeFontAndQuit() {
+    TTF_CloseFont(gFont);
+    gFont = nullptr;
+    TTF_Quit();
+    SDL_Quit();
+}
+
 }  // namespace
 
 bool startUp(App& app) {
@@ -51,10 +59,7 @@ bool startUp(App& app) {
     app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
     if (!app.window) {
         std::cerr << SDL_GetError() << "\n";
-        TTF_CloseFont(gFont);
-        gFont = nullptr;
-        TTF_Quit();
-        SDL_Quit();
+        closeFontAndQuit();
         return false;
     }
     gRenderer = SDL_CreateRenderer(app.window, nullptr);
@@ -62,10 +67,7 @@ bool startUp(App& app) {
         std::cerr << SDL_GetError() << "\n";
         SDL_DestroyWindow(app.window);
         app.window = nullptr;
-        TTF_CloseFont(gFont);
-        gFont = nullptr;
-        TTF_Quit();
-        SDL_Quit();
+        closeFontAndQuit();
         return false;
     }
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
@@ -83,10 +85,7 @@ bool startUp(App& app) {
         SDL_DestroyWindow(app.window);
         app.window = nullptr;
         clearTextCache();
-        TTF_CloseFont(gFont);
-        gFont = nullptr;
-        TTF_Quit();
-        SDL_Quit();
+        closeFontAndQuit();
         return false;
     }
     loadSplatFrames(gRenderer, kSplatFile, g.splatFrames);
@@ -124,8 +123,5 @@ void shutDown(App& app) {
     gRenderer = nullptr;
     SDL_DestroyWindow(app.window);
     app.window = nullptr;
-    TTF_CloseFont(gFont);
-    gFont = nullptr;
-    TTF_Quit();
-    SDL_Quit();
+    closeFontAndQuit();
 }

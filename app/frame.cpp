@@ -14,21 +14,6 @@
 #include "world/kids.h"
 #include "world/tomatoes.h"
 
-void startGame(Game& g, std::uint64_t startTicks) {
-    resetHelpers(g, startTicks);
-    g.savePanelOpen = false;
-    g.shopOpen = false;
-    g.bobX = 100.0f;
-    g.bobDir = 1.0f;
-    g.bobPauseUntil = 0.0f;
-    g.bobLastDecision = startTicks;
-    g.bobLastEat = 0;
-    g.now = startTicks;
-    g.lastTicks = startTicks;
-    g.running = true;
-    g.tomatoes.clear();
-}
-
 float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
     const float dt = static_cast<float>(now - lastTicks) / 1000.0f;
     return dt > kMaxDt ? kMaxDt : dt;
@@ -55,7 +40,7 @@ void runFrame(Game& g, std::uint64_t now, int winW, int winH) {
     drawFrame(g, layout, now);
 }
 
-void drawFrame(Game& g, Layout& layout, std::uint64_t now) {
+void drawFrame(const Game& g, Layout& layout, std::uint64_t now) {
     setDrawColor(kBackgroundColor);
     SDL_RenderClear(gRenderer);
     drawBob(g, now, layout);

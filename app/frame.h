@@ -23,4 +23,4 @@ Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH);
 void runFrame(Game& g, std::uint64_t now, int winW, int winH);
 
 // Composes one frame into gRenderer.
-void drawFrame(Game& g, Layout& layout, std::uint64_t now);
+void drawFrame(const Game& g, Layout& layout, std::uint64_t now);

@@ -6,6 +6,7 @@
 struct Game;
 struct Layout;
 
+inline constexpr float kBobStartX = 100.0f;                    // px, left edge when play begins
 inline constexpr float kBobWalkSpeedPxPerS = 350.0f;
 inline constexpr std::uint64_t kBobDecisionIntervalMs = 2500;  // a decision needs strictly more
 inline constexpr int kBobPauseOneIn = 5;                       // 1 chance in 5 to pause
