@@ -295,9 +295,30 @@ void drawCheeksAndNose(cairo_t* cr, const Head& h) {
     fill(cr, [&](cairo_t* c) { ellipsePath(c, h.at(0.0, 0.14), 0.12 * h.r, 0.09 * h.r); }, solid(kSkinShade));
 }
 
+// An open mouth: its outline filled dark, a tongue at the bottom and a row
+// of top teeth, both kept inside the outline. Tongue and teeth are given in
+// head radii from the head's centre.
+struct Mouth {
+    PathFn outline;
+    Point tongue;
+    double tongueRx, tongueRy;
+    double teethTop, teethHeight;
+};
+
+void drawMouth(cairo_t* cr, const Frame& f, const Head& h, const Mouth& m) {
+    inkedFill(cr, m.outline, solid(kMouth), f.ink(0.8));
+    cairo_save(cr);
+    clipTo(cr, m.outline);
+    fill(cr, [&](cairo_t* c) { ellipsePath(c, h.at(m.tongue.x, m.tongue.y), m.tongueRx * h.r, m.tongueRy * h.r); },
+         solid(kTongue));
+    fill(cr, [&](cairo_t* c) { cairo_rectangle(c, h.at(-1, 0).x, h.at(0, m.teethTop).y, 2 * h.r, m.teethHeight * h.r); },
+         solid(kTeeth));
+    cairo_restore(cr);
+}
+
 // A wide open grin: the lower half of an ellipse with teeth and a tongue.
 void drawGrin(cairo_t* cr, const Frame& f, const Head& h) {
-    const PathFn mouth = [&](cairo_t* c) {
+    const PathFn lowerHalf = [&](cairo_t* c) {
         const Point m = h.at(0, 0.30);
         cairo_new_sub_path(c);
         cairo_save(c);
@@ -307,23 +328,13 @@ void drawGrin(cairo_t* cr, const Frame& f, const Head& h) {
         cairo_restore(c);
         cairo_close_path(c);
     };
-    inkedFill(cr, mouth, solid(kMouth), f.ink(0.8));
-    cairo_save(cr);
-    clipTo(cr, mouth);
-    fill(cr, [&](cairo_t* c) { ellipsePath(c, h.at(0, 0.62), 0.26 * h.r, 0.16 * h.r); }, solid(kTongue));
-    fill(cr, [&](cairo_t* c) { cairo_rectangle(c, h.at(-1, 0).x, h.at(0, 0.2).y, 2 * h.r, 0.2 * h.r); }, solid(kTeeth));
-    cairo_restore(cr);
+    drawMouth(cr, f, h, {lowerHalf, {0, 0.62}, 0.26, 0.16, 0.2, 0.2});
 }
 
 // Mouth wide open as he eats: a tall oval with a tongue and top teeth.
 void drawEatingMouth(cairo_t* cr, const Frame& f, const Head& h) {
-    const PathFn mouth = [&](cairo_t* c) { ellipsePath(c, h.at(0, 0.44), 0.38 * h.r, 0.40 * h.r); };
-    inkedFill(cr, mouth, solid(kMouth), f.ink(0.8));
-    cairo_save(cr);
-    clipTo(cr, mouth);
-    fill(cr, [&](cairo_t* c) { ellipsePath(c, h.at(0.04, 0.80), 0.28 * h.r, 0.20 * h.r); }, solid(kTongue));
-    fill(cr, [&](cairo_t* c) { cairo_rectangle(c, h.at(-1, 0).x, h.at(0, 0).y, 2 * h.r, 0.15 * h.r); }, solid(kTeeth));
-    cairo_restore(cr);
+    const PathFn oval = [&](cairo_t* c) { ellipsePath(c, h.at(0, 0.44), 0.38 * h.r, 0.40 * h.r); };
+    drawMouth(cr, f, h, {oval, {0.04, 0.80}, 0.28, 0.20, 0.0, 0.15});
 }
 
 // The splat of a tomato that just hit him: a lobed red blob on his brow,
