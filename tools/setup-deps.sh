@@ -46,7 +46,7 @@ game_pkgs=(cmake ninja-build pkgconf g++ xz-utils fonts-comic-neue)
 sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
     libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
     libpng-dev zlib1g-dev libgl1 libegl1)
-test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick
+test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick appstream
     clang libclang-rt-14-dev)
 
 have_system_sdl() {
@@ -98,7 +98,7 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 # --- SDL3 from source packages ----------------------------------------------
-log "building SDL3 $SDL_VER, SDL3_image $IMG_VER, SDL3_ttf $TTF_VER into $prefix (once per machine)"
+log "building SDL3 $SDL_VER, SDL3_image $IMG_VER, SDL3_ttf $TTF_VER into $prefix (once for this user)"
 work=$cache_root/src
 rm -rf "$work"
 mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/dl"

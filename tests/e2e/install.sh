@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed game: cmake --install into a scratch prefix gives a launcher,
-# the executable, its assets, a desktop entry, an icon and (when SDL3 came
-# from the private cache) the SDL3 libraries, found through the RPATH. The
+# the executable, its assets, a desktop entry, the icon at four sizes and as
+# SVG, valid AppStream metadata, the licences and (when SDL3 came from the
+# private cache) the SDL3 libraries, found through the RPATH. The
 # launcher starts the game from any working directory; it plays, closes with
 # exit code 0 and saves.
 #
@@ -15,18 +16,62 @@ PREFIX="$E2E_TMP/prefix"
 "$CMAKE" --install "$BUILD_DIR" --prefix "$PREFIX" >"$E2E_TMP/install.log" 2>&1 ||
     { cat "$E2E_TMP/install.log" >&2; e2e_fail "cmake --install failed"; }
 
+e2e_log "installed: $(cd "$PREFIX" && find . -type f | sort | tr '\n' ' ')"
 for f in bin/pelterwick libexec/pelterwick/pelterwick \
          share/pelterwick/ComicNeue-Regular.otf share/pelterwick/bobidle.png \
          share/pelterwick/bobeat.png share/pelterwick/tomato-splat.gif \
-         share/applications/pelterwick.desktop \
-         share/icons/hicolor/256x256/apps/pelterwick.png; do
+         share/doc/pelterwick/LICENSE share/doc/pelterwick/ComicNeue-copyright; do
     [ -f "$PREFIX/$f" ] || e2e_fail "the install lacks $f"
 done
 [ -x "$PREFIX/bin/pelterwick" ] || e2e_fail "bin/pelterwick is not executable"
-grep -qx 'Exec=pelterwick' "$PREFIX/share/applications/pelterwick.desktop" ||
-    e2e_fail "the desktop entry does not start pelterwick"
-grep -qx 'Icon=pelterwick' "$PREFIX/share/applications/pelterwick.desktop" ||
-    e2e_fail "the desktop entry does not name the icon"
+
+# The AppStream metadata: one file named after its component id, valid, and
+# naming the desktop entry installed under that same id.
+metainfo=("$PREFIX"/share/metainfo/*.metainfo.xml)
+[ ${#metainfo[@]} -eq 1 ] && [ -f "${metainfo[0]}" ] || e2e_fail "expected one metainfo file, got: ${metainfo[*]}"
+app_id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "${metainfo[0]}")
+[ "$(basename "${metainfo[0]}")" = "$app_id.metainfo.xml" ] ||
+    e2e_fail "the metainfo file $(basename "${metainfo[0]}") is not named after its id $app_id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "${metainfo[0]}" ||
+    e2e_fail "the metainfo does not launch $app_id.desktop"
+for tag in summary description screenshot; do
+    grep -q "<$tag" "${metainfo[0]}" || e2e_fail "the metainfo has no <$tag>"
+done
+if ! appstreamcli validate --no-net --strict "${metainfo[0]}" >"$E2E_TMP/validate.log" 2>&1; then
+    cat "$E2E_TMP/validate.log" >&2
+    e2e_fail "appstreamcli does not accept the metainfo"
+fi
+DESKTOP="$PREFIX/share/applications/$app_id.desktop"
+[ -f "$DESKTOP" ] || e2e_fail "the install lacks share/applications/$app_id.desktop"
+grep -qx 'Exec=pelterwick' "$DESKTOP" || e2e_fail "the desktop entry does not start pelterwick"
+grep -qx 'Icon=pelterwick' "$DESKTOP" || e2e_fail "the desktop entry does not name the icon"
+
+# The icon in the hicolor theme at every size, and as SVG.
+ICONS="$PREFIX/share/icons/hicolor"
+for size in 48 64 128 256; do
+    png="$ICONS/${size}x${size}/apps/pelterwick.png"
+    [ -f "$png" ] || e2e_fail "the install lacks the ${size} px icon"
+    got=$(identify -format '%wx%h' "$png") || e2e_fail "the ${size} px icon is not a picture"
+    [ "$got" = "${size}x${size}" ] || e2e_fail "the ${size} px icon is $got"
+done
+svg="$ICONS/scalable/apps/pelterwick.svg"
+[ -f "$svg" ] || e2e_fail "the install lacks the scalable icon"
+grep -q '<svg' "$svg" || e2e_fail "the scalable icon is not SVG"
+
+# The licences: the game's, the font's (SIL Open Font License) and, when the
+# SDL3 libraries came with the install, theirs (zlib).
+grep -q 'MIT License' "$PREFIX/share/doc/pelterwick/LICENSE" || e2e_fail "LICENSE is not the game's licence"
+grep -q 'SIL OPEN FONT LICENSE' "$PREFIX/share/doc/pelterwick/ComicNeue-copyright" ||
+    e2e_fail "the font's licence is not the SIL Open Font License"
+if [ -d "$PREFIX/lib/pelterwick" ]; then
+    for lib in SDL3 SDL3_image SDL3_ttf; do
+        f="$PREFIX/share/doc/pelterwick/$lib-LICENSE.txt"
+        [ -f "$f" ] || e2e_fail "the bundled $lib comes without its licence"
+        grep -q "This software is provided 'as-is'" "$f" || e2e_fail "$lib-LICENSE.txt is not the zlib licence"
+    done
+elif ls "$PREFIX"/share/doc/pelterwick/SDL3* >/dev/null 2>&1; then
+    e2e_fail "SDL3 licences installed without the libraries"
+fi
 
 # Every SDL3 library the installed game loads is the system's own or one
 # that came with the install, never one left in a build or cache folder.

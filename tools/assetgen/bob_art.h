@@ -2,13 +2,13 @@
 // a tomato splat on his face), drawn on the shape the game tests hits on.
 #pragma once
 
-#include "canvas.h"
+#include <cairo.h>
 
 namespace assetgen {
 
 enum class BobMood { Idle, Eating };
 
-// A 16:9 picture of Bob, width wide, on a transparent background.
-RgbaCanvas drawBob(BobMood mood, int width);
+// Draws Bob into a clear width x height (16:9) picture.
+void drawBob(cairo_t* cr, double width, double height, BobMood mood);
 
 }  // namespace assetgen

@@ -1,253 +1,282 @@
-// Draws the tomato sprite's frames (hard-edged, in a small fixed palette)
-// and the desktop icon (anti-aliased). Both use the same shapes: a round
-// tomato with a green calyx and stem, and a lobed splat with seeds.
+// Draws the tomato's animation and the desktop icon. A throw is timed from
+// the game's flight times (distance / 900 px per second): the tomato stays
+// whole and tumbles for as long as most throws across a 960 x 540 window
+// fly, bursts on the frame where a tomato stuck on Bob scores (the 14th
+// frame from the end), spreads, runs, and settles into a small flat stain
+// that stays where a miss landed.
 #include "tomato_art.h"
+
+#include "paint.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <numbers>
 
 namespace assetgen {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr double kPi = std::numbers::pi;
 
-// --- Palette (index 0 is the transparent background) ------------------------
-enum class Paint : std::uint8_t { Clear, Ink, Red, DarkRed, LightRed, Shine, Green, DarkGreen, Seed };
-constexpr std::array<Rgba, 9> kPalette{{
-    {255, 255, 255},  // Clear (never shown)
-    {92, 14, 22},     // Ink
-    {228, 40, 36},    // Red
-    {172, 20, 30},    // DarkRed
-    {255, 116, 88},   // LightRed
-    {255, 246, 236},  // Shine
-    {82, 176, 60},    // Green
-    {34, 104, 42},    // DarkGreen
-    {255, 212, 90},   // Seed
+// --- Colours -----------------------------------------------------------------
+constexpr Colour kInkColour = rgb(92, 14, 22);
+constexpr Colour kRed = rgb(230, 40, 34);
+constexpr Colour kDarkRed = rgb(170, 18, 28);
+constexpr Colour kLightRed = rgb(255, 104, 78);
+constexpr Colour kPulp = rgb(246, 70, 52);
+constexpr Colour kShine = rgb(255, 246, 236);
+constexpr Colour kGreen = rgb(92, 184, 64);
+constexpr Colour kDarkGreen = rgb(34, 108, 44);
+constexpr Colour kSeed = rgb(255, 214, 96);
+
+// --- The timeline ------------------------------------------------------------
+enum class Stage { Flight, Impact, Burst, Spread, Settle };
+struct Phase {
+    Stage stage;
+    std::vector<int> delaysCs;  // one per frame of the phase
+};
+// 16 flight frames of 50 ms: the tomato is whole for the first 0.8 s, which
+// covers about four throws in five across a 960 x 540 window and nearly all
+// of the kids' throws; the 14 frames from the impact on last about as long
+// as a hit's fade (1 s).
+const std::array<Phase, 5> kTimeline{{
+    {Stage::Flight, std::vector<int>(16, 5)},
+    {Stage::Impact, {4}},
+    {Stage::Burst, {4}},
+    {Stage::Spread, {4, 4, 5}},
+    {Stage::Settle, {6, 6, 7, 7, 8, 8, 9, 10, 10}},
 }};
 
-Rgba colourOf(Paint p) { return kPalette[static_cast<std::size_t>(p)]; }
+// --- Sizes of the sprite (px of the 320 px square) ---------------------------
+constexpr Point kCentre{160, 150};        // the aimed point; room below for drips
+constexpr double kTomatoR = 50;          // the whole tomato
+constexpr double kSpinPerFrame = 0.42;   // radians it turns each flight frame
+constexpr double kSplatR = 104;          // the splat at its widest
+constexpr double kStainR = 84;           // the settled stain, across
+constexpr double kStainSquash = 0.54;    // its height over its width
+constexpr double kSpriteInk = 4.0;
 
-// Paints a shape in one of the palette's colours, whatever the canvas is.
-using Painter = std::function<void(const Shape&, Paint)>;
+// --- The icon's layout (fractions of its size) --------------------------------
+constexpr double kIconInk = 0.016;
+constexpr Point kIconTomato{0.41, 0.45};
+constexpr double kIconTomatoR = 0.28;
+constexpr Point kIconSplat{0.66, 0.62};
+constexpr double kIconSplatR = 0.22;
+constexpr double kIconDripRun = 0.45;
 
-// --- The sprite's timeline (frames of kFrameDelayCs centiseconds) ----------
-constexpr int kSpriteSize = 160;
-constexpr int kFrameDelayCs = 4;
-constexpr int kFrameCount = 30;
-constexpr int kFlightFrames = 10;   // frames 0..9: the tomato flies
-constexpr int kSquashFrame = 10;    // it hits and flattens
-constexpr int kBurstFrame = 11;     // it bursts
-constexpr int kSpreadFrames = 5;    // the splat spreads over this many frames after the burst
-constexpr float kSpriteInk = 2.0f;  // px
-constexpr Vec2 kSpriteCentre{80.0f, 74.0f};
-constexpr float kFlyingRadius = 26.0f;
-constexpr float kSplatRadius = 46.0f;
-constexpr float kSpinPerFrame = 0.55f;  // radians the tomato turns each frame in flight
-constexpr float kSquashSpin = -0.35f;   // where the calyx points as it hits
-
-// --- The icon's layout (fractions of its size) ------------------------------
-constexpr float kIconInk = 0.016f;
-constexpr Vec2 kIconTomatoCentre{0.41f, 0.45f};
-constexpr float kIconTomatoRadius = 0.28f;
-constexpr Vec2 kIconSplatCentre{0.66f, 0.62f};
-constexpr float kIconSplatRadius = 0.22f;
-constexpr float kIconDripRun = 0.40f;
-
-// --- Shapes -----------------------------------------------------------------
+// --- Shapes ------------------------------------------------------------------
 
 struct TomatoPose {
-    Vec2 centre;
-    float r;
-    float stretch;  // > 0 wider and flatter, < 0 taller and thinner
-    float spin;     // radians: where the calyx points, 0 = straight up
+    Point centre;
+    double r;
+    double stretch;  // > 0 wider and flatter, < 0 taller and thinner
+    double spin;     // radians: where the calyx points, 0 = straight up
 };
 
-Vec2 turned(Vec2 v, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-
-Shape tomatoBody(const TomatoPose& p) {
-    return ellipse(p.centre, p.r * (1.08f + p.stretch), p.r * (1.0f - p.stretch));
-}
-
-// Five pointed sepals seen from the side, on the tomato's top, plus a stem.
-Shape calyx(const TomatoPose& p) {
-    const Vec2 top = p.centre + turned({0, -0.82f * p.r * (1.0f - p.stretch)}, p.spin);
-    std::vector<Vec2> star;
+// Five pointed sepals seen from the side on the tomato's top.
+void calyxPath(cairo_t* cr, const TomatoPose& p) {
+    const Point top = p.centre + turned({0, -0.80 * p.r * (1 - p.stretch)}, p.spin);
+    std::vector<Point> star;
     for (int i = 0; i < 10; ++i) {
-        const float a = kPi * static_cast<float>(i) / 5.0f + kPi * 0.1f;
-        const float reach = (i % 2 == 0 ? 0.62f : 0.16f) * p.r;
-        star.push_back(top + turned({std::cos(a) * reach, std::sin(a) * reach * 0.5f}, p.spin));
+        const double a = kPi * i / 5 + kPi * 0.1;
+        const double reach = (i % 2 == 0 ? 0.62 : 0.16) * p.r;
+        star.push_back(top + turned({std::cos(a) * reach, std::sin(a) * reach * 0.5}, p.spin));
     }
-    return polygon(star);
+    polygonPath(cr, star);
 }
 
-Shape stem(const TomatoPose& p) {
-    const Vec2 base = p.centre + turned({0, -0.80f * p.r * (1.0f - p.stretch)}, p.spin);
-    const Vec2 tip = p.centre + turned({0.10f * p.r, -1.12f * p.r * (1.0f - p.stretch)}, p.spin);
-    return capsule(base, tip, 0.09f * p.r);
+void paintTomato(cairo_t* cr, const TomatoPose& p, double ink) {
+    const Ink outline{kInkColour, ink};
+    const double rx = p.r * (1.08 + p.stretch), ry = p.r * (1 - p.stretch);
+    const PathFn body = [&](cairo_t* c) { ellipsePath(c, p.centre, rx, ry); };
+    inkedFill(cr, body, roundShade(p.centre + Point{-0.35 * rx, -0.40 * ry}, p.centre, 1.1 * std::max(rx, ry), kLightRed, kDarkRed),
+              outline);
+    // A faint crease from the calyx down the side the tomato turns to.
+    cairo_save(cr);
+    clipTo(cr, body);
+    fill(cr, [&](cairo_t* c) { ellipsePath(c, p.centre + turned({0.35 * p.r, 0.05 * p.r}, p.spin), 0.10 * p.r, 0.75 * p.r, p.spin); },
+         solid(rgb(200, 24, 30, 90)));
+    cairo_restore(cr);
+    fill(cr, [&](cairo_t* c) { ellipsePath(c, p.centre + Point{-0.42 * p.r, -0.42 * p.r}, 0.26 * p.r, 0.13 * p.r, -0.7); },
+         solid(kShine));
+    fill(cr, [&](cairo_t* c) { circlePath(c, p.centre + Point{-0.72 * p.r, -0.08 * p.r}, 0.07 * p.r); }, solid(kShine));
+    inkedFill(cr, [&](cairo_t* c) { calyxPath(c, p); }, solid(kGreen), {kInkColour, ink * 0.6});
+    const Point base = p.centre + turned({0, -0.80 * p.r * (1 - p.stretch)}, p.spin);
+    const Point tip = p.centre + turned({0.10 * p.r, -1.10 * p.r * (1 - p.stretch)}, p.spin);
+    inkedBar(cr, base, tip, 0.08 * p.r, solid(kDarkGreen), {kInkColour, ink * 0.5});
 }
 
-void paintTomato(const Painter& paint, const TomatoPose& p, float ink) {
-    const Shape body = tomatoBody(p);
-    const Shape leaves = unite(calyx(p), stem(p));
-    paint(grow(unite(body, leaves), ink), Paint::Ink);
-    paint(body, Paint::Red);
-    paint(crescent(body, Vec2{-0.22f, -0.22f} * p.r), Paint::DarkRed);
-    paint(ellipse(p.centre + Vec2{-0.42f, -0.40f} * p.r, 0.26f * p.r, 0.14f * p.r, -0.7f), Paint::Shine);
-    paint(circle(p.centre + Vec2{-0.70f, -0.08f} * p.r, 0.07f * p.r), Paint::Shine);
-    paint(grow(calyx(p), ink * 0.6f), Paint::Ink);
-    paint(calyx(p), Paint::Green);
-    paint(stem(p), Paint::DarkGreen);
-}
-
-// A lobed splat edge; phase turns the lobes so frames differ a little.
-std::function<float(float)> splatEdge(float r, float spikiness, float phase) {
-    return [=](float a) {
-        return r * (1.0f + spikiness * std::sin(7.0f * a + phase) + 0.5f * spikiness * std::sin(11.0f * a + 2.0f) +
-                    0.05f * std::sin(3.0f * a + 1.0f));
+// A lobed edge; phase turns the lobes so frames differ a little.
+std::function<double(double)> splatEdge(double r, double spikiness, double phase) {
+    return [=](double a) {
+        return r * (1 + spikiness * std::sin(7 * a + phase) + 0.5 * spikiness * std::sin(11 * a + 2) +
+                    0.05 * std::sin(3 * a + 1));
     };
 }
 
 struct Drip {
-    float x;       // of the splat radius, from its centre
-    float length;  // of the splat radius, when fully run
-    float start;   // 0..1 of the splat's life when it starts to run
+    double x;       // of the splat radius, from its centre
+    double length;  // of the splat radius, when fully run
+    double start;   // 0..1 of the run when it starts
 };
-constexpr std::array<Drip, 4> kDrips{{{-0.52f, 0.50f, 0.10f}, {-0.12f, 0.78f, 0.0f}, {0.30f, 0.60f, 0.25f},
-                                      {0.62f, 0.36f, 0.15f}}};
+constexpr std::array<Drip, 4> kDrips{{{-0.52, 0.42, 0.10}, {-0.12, 0.62, 0.0}, {0.30, 0.50, 0.25}, {0.62, 0.30, 0.15}}};
 
 struct Drop {
-    float angle;     // radians
-    float distance;  // of the splat radius, where it lands
-    float size;      // of the splat radius
+    double angle;     // radians
+    double distance;  // of the splat radius, where it lands
+    double size;      // of the splat radius
 };
-constexpr std::array<Drop, 9> kDrops{{{-2.6f, 1.34f, 0.08f}, {-2.0f, 1.46f, 0.06f}, {-1.3f, 1.30f, 0.09f},
-                                        {-0.6f, 1.40f, 0.07f}, {0.1f, 1.36f, 0.08f}, {0.8f, 1.24f, 0.06f},
-                                        {2.3f, 1.28f, 0.07f}, {2.9f, 1.38f, 0.06f}, {-3.05f, 1.20f, 0.05f}}};
+constexpr std::array<Drop, 9> kDrops{{{-2.6, 1.30, 0.08},
+                                      {-2.0, 1.40, 0.06},
+                                      {-1.3, 1.26, 0.09},
+                                      {-0.6, 1.36, 0.07},
+                                      {0.1, 1.32, 0.08},
+                                      {0.8, 1.22, 0.06},
+                                      {2.3, 1.26, 0.07},
+                                      {2.9, 1.34, 0.06},
+                                      {-3.05, 1.18, 0.05}}};
 
-constexpr std::array<Vec2, 7> kSeeds{{{-0.30f, -0.12f}, {0.22f, -0.30f}, {0.34f, 0.14f}, {-0.10f, 0.30f},
-                                      {0.02f, -0.02f}, {-0.44f, 0.20f}, {0.50f, -0.06f}}};
+constexpr std::array<Point, 7> kSeeds{{{-0.30, -0.12}, {0.22, -0.30}, {0.34, 0.14}, {-0.10, 0.30},
+                                       {0.02, -0.02}, {-0.44, 0.20}, {0.50, -0.06}}};
 
-// The splat at a given size; runs (0..1) is how far the drips have run.
-Shape splatShape(Vec2 centre, float r, float phase, float runs) {
-    std::vector<Shape> parts{blob(centre, splatEdge(r, 0.09f, phase))};
-    for (const Drip& d : kDrips) {
-        const float t = std::clamp((runs - d.start) / (1.0f - d.start), 0.0f, 1.0f);
-        if (t <= 0) continue;
-        const Vec2 from = centre + Vec2{d.x * r, 0.55f * r};
-        const Vec2 to = from + Vec2{0, (0.35f + d.length * t) * r};
-        parts.push_back(capsule(from, to, 0.085f * r));
-        parts.push_back(circle(to, 0.12f * r));
-    }
-    return unite(parts);
-}
-
-void paintSplat(const Painter& paint, Vec2 centre, float r, float phase, float runs, float ink) {
-    const Shape splat = splatShape(centre, r, phase, runs);
-    paint(grow(splat, ink), Paint::Ink);
-    paint(splat, Paint::Red);
-    paint(crescent(splat, Vec2{-0.10f, -0.10f} * r), Paint::DarkRed);
-    paint(blob(centre + Vec2{-0.06f, -0.08f} * r, splatEdge(0.55f * r, 0.12f, phase + 1.3f)), Paint::LightRed);
+// The splat: a lobed blob of radius r squeezed to squash, drips run down
+// by runs (0..1), pulp, seeds and a wet shine.
+void paintSplat(cairo_t* cr, Point centre, double r, double squash, double phase, double runs, double ink) {
+    const PathFn splat = [&](cairo_t* c) {
+        blobPath(c, centre, splatEdge(r, 0.09, phase), squash);
+        for (const Drip& d : kDrips) {
+            const double t = std::clamp((runs - d.start) / (1 - d.start), 0.0, 1.0);
+            if (t <= 0) continue;
+            const Point from = centre + Point{d.x * r, 0.45 * r * squash};
+            const Point to = centre + Point{d.x * r, (0.75 + d.length * t) * r * squash};
+            const double half = 0.085 * r;
+            roundBoxPath(c, from - Point{half, 0}, to + Point{half, 0}, half * 0.99);
+            circlePath(c, to, 0.12 * r);
+        }
+    };
+    inkedFill(cr, splat, roundShade(centre + Point{-0.25 * r, -0.25 * r * squash}, centre, 1.2 * r, kRed, kDarkRed),
+              {kInkColour, ink});
+    fill(cr, [&](cairo_t* c) { blobPath(c, centre + Point{-0.06 * r, -0.08 * r * squash}, splatEdge(0.55 * r, 0.12, phase + 1.3), squash); },
+         solid(kPulp));
     for (std::size_t i = 0; i < kSeeds.size(); ++i) {
-        const Vec2 at = centre + kSeeds[i] * r;
-        paint(ellipse(at, 0.085f * r, 0.055f * r, 0.9f * static_cast<float>(i)), Paint::Seed);
+        const Point at = centre + Point{kSeeds[i].x * r, kSeeds[i].y * r * squash};
+        fill(cr, [&](cairo_t* c) { ellipsePath(c, at, 0.085 * r, 0.055 * r * std::sqrt(squash), 0.9 * static_cast<double>(i)); },
+             solid(kSeed));
     }
-    paint(ellipse(centre + Vec2{-0.38f, -0.46f} * r, 0.16f * r, 0.07f * r, -0.5f), Paint::Shine);
-    paint(circle(centre + Vec2{-0.62f, -0.22f} * r, 0.05f * r), Paint::Shine);
+    fill(cr, [&](cairo_t* c) { ellipsePath(c, centre + Point{-0.38 * r, -0.46 * r * squash}, 0.16 * r, 0.07 * r * squash, -0.5); },
+         solid(kShine));
+    fill(cr, [&](cairo_t* c) { circlePath(c, centre + Point{-0.62 * r, -0.22 * r * squash}, 0.05 * r); }, solid(kShine));
 }
 
-// Drops flying out from the burst; at 1 they have landed.
-void paintDrops(const Painter& paint, Vec2 centre, float r, float flight, float ink) {
+// Drops flying out from the burst; at flight 1 they have landed. They
+// shrink away with size.
+void paintDrops(cairo_t* cr, Point centre, double r, double flight, double size, double ink) {
     for (const Drop& drop : kDrops) {
-        const float d = (0.7f + (drop.distance - 0.7f) * flight) * r;
-        const Vec2 at = centre + Vec2{std::cos(drop.angle), std::sin(drop.angle)} * d;
-        const float size = drop.size * r * (1.6f - 0.6f * flight);
-        paint(circle(at, size + ink * 0.75f), Paint::Ink);
-        paint(circle(at, size), Paint::Red);
+        const double d = (0.7 + (drop.distance - 0.7) * flight) * r;
+        const Point at = centre + Point{std::cos(drop.angle), std::sin(drop.angle)} * d;
+        const double s = drop.size * r * (1.6 - 0.6 * flight) * size;
+        if (s < 1.0) continue;
+        inkedFill(cr, [&](cairo_t* c) { circlePath(c, at, s); }, solid(kRed), {kInkColour, ink * 0.75});
     }
 }
 
-// --- The sprite's frames -------------------------------------------------------
-
-float easeOut(float t) { return 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t); }
-
-void paintFlight(const Painter& paint, int frame) {
-    const float wobble = std::sin(static_cast<float>(frame) * 1.3f);
-    const TomatoPose pose{kSpriteCentre, kFlyingRadius, 0.05f * wobble, kSpinPerFrame * static_cast<float>(frame)};
-    paintTomato(paint, pose, kSpriteInk);
-}
-
-void paintSquash(const Painter& paint) {
-    const TomatoPose pose{kSpriteCentre + Vec2{0, 6.0f}, kFlyingRadius * 1.05f, 0.30f, kSquashSpin};
-    paintTomato(paint, pose, kSpriteInk);
-}
-
-void paintBurst(const Painter& paint) {
-    const Shape burst = blob(kSpriteCentre, [](float a) {
-        return kSplatRadius * 0.72f * (1.0f + 0.38f * std::pow(std::abs(std::sin(6.0f * a)), 6.0f) - 0.08f);
-    });
-    paint(grow(burst, kSpriteInk), Paint::Ink);
-    paint(burst, Paint::Red);
-    paint(blob(kSpriteCentre, splatEdge(kSplatRadius * 0.42f, 0.15f, 0.4f)), Paint::LightRed);
-    paint(circle(kSpriteCentre, kSplatRadius * 0.16f), Paint::Shine);
-    paintDrops(paint, kSpriteCentre, kSplatRadius, 0.0f, kSpriteInk);
-}
-
-void paintSpreading(const Painter& paint, int frame) {
-    const int sinceBurst = frame - kBurstFrame;
-    const float spread = easeOut(std::min(1.0f, static_cast<float>(sinceBurst) / kSpreadFrames));
-    const float r = kSplatRadius * (0.78f + 0.22f * spread);
-    const float life = static_cast<float>(sinceBurst) / static_cast<float>(kFrameCount - 1 - kBurstFrame);
-    const float runs = std::clamp((life - 0.12f) / 0.88f, 0.0f, 1.0f);
-    paintDrops(paint, kSpriteCentre, kSplatRadius, spread, kSpriteInk);
-    paintSplat(paint, kSpriteCentre, r, 0.3f * spread, runs, kSpriteInk);
-}
-
-void paintSpriteFrame(const Painter& paint, int frame) {
-    if (frame < kFlightFrames) {
-        paintFlight(paint, frame);
-    } else if (frame == kSquashFrame) {
-        paintSquash(paint);
-    } else if (frame == kBurstFrame) {
-        paintBurst(paint);
-    } else {
-        paintSpreading(paint, frame);
+// The flattened skin lying on a settled stain: the calyx seen from above.
+void paintFlatCalyx(cairo_t* cr, Point at, double r, double squash, double ink) {
+    std::vector<Point> star;
+    for (int i = 0; i < 10; ++i) {
+        const double a = kPi * i / 5 + 0.3;
+        const double reach = (i % 2 == 0 ? 1.0 : 0.35) * r;
+        star.push_back(at + Point{std::cos(a) * reach, std::sin(a) * reach * squash});
     }
+    inkedFill(cr, [&](cairo_t* c) { polygonPath(c, star); }, solid(kGreen), {kInkColour, ink * 0.6});
+    fill(cr, [&](cairo_t* c) { ellipsePath(c, at, 0.22 * r, 0.22 * r * squash); }, solid(kDarkGreen));
+}
+
+double easeOut(double t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
+
+// --- The stages ------------------------------------------------------------------
+
+void paintFlight(cairo_t* cr, int frame) {
+    const double wobble = std::sin(frame * 1.3);
+    paintTomato(cr, {kCentre, kTomatoR, 0.04 * wobble, kSpinPerFrame * frame}, kSpriteInk);
+}
+
+// The moment it hits: squashed flat, juice spurting from under it.
+void paintImpact(cairo_t* cr) {
+    const Point under = kCentre + Point{0, 0.20 * kTomatoR};
+    paintDrops(cr, under, 2.0 * kTomatoR, 0.1, 1.0, kSpriteInk);
+    paintSplat(cr, under, 1.9 * kTomatoR, 0.66, 0.2, 0.0, kSpriteInk);
+    paintTomato(cr, {kCentre + Point{0, 0.18 * kTomatoR}, kTomatoR, 0.34, -0.3}, kSpriteInk);
+}
+
+// It bursts: a spiky star of juice with a bright core.
+void paintBurst(cairo_t* cr) {
+    const PathFn star = [](cairo_t* c) {
+        blobPath(c, kCentre, [](double a) {
+            return kSplatR * 0.74 * (0.94 + 0.40 * std::pow(std::abs(std::sin(6 * a)), 6));
+        });
+    };
+    inkedFill(cr, star, roundShade(kCentre, kCentre, kSplatR * 0.9, kLightRed, kRed), {kInkColour, kSpriteInk});
+    fill(cr, [](cairo_t* c) { blobPath(c, kCentre, splatEdge(kSplatR * 0.40, 0.15, 0.4)); }, solid(kPulp));
+    paintDrops(cr, kCentre, kSplatR, 0.15, 1.0, kSpriteInk);
+    fill(cr, [](cairo_t* c) { circlePath(c, kCentre, kSplatR * 0.14); }, solid(kShine));
+}
+
+// The splat spreads out to its widest while the drops fly.
+void paintSpread(cairo_t* cr, double t) {
+    const double spread = easeOut(t);
+    paintDrops(cr, kCentre, kSplatR, 0.15 + 0.85 * spread, 1.0, kSpriteInk);
+    paintSplat(cr, kCentre, kSplatR * (0.80 + 0.20 * spread), 1.0, 0.3 * spread, t, kSpriteInk);
+}
+
+// The juice soaks away: the splat shrinks and flattens into a stain, the
+// drips and drops dry up, and the squashed skin with its calyx is left.
+void paintSettle(cairo_t* cr, double t) {
+    const double s = easeOut(t);
+    const double r = kSplatR + (kStainR - kSplatR) * s;
+    const double squash = 1 + (kStainSquash - 1) * s;
+    const Point centre = kCentre + Point{0, 0.12 * kTomatoR * s};  // it slides down a little
+    paintDrops(cr, kCentre, kSplatR, 1.0, 1 - s, kSpriteInk);
+    const double runs = std::clamp(1.0 - 1.4 * s, 0.0, 1.0);
+    paintSplat(cr, centre, r, squash, 0.3, runs, kSpriteInk);
+    if (t > 0.2) paintFlatCalyx(cr, centre + Point{0.18 * r, -0.12 * r * squash}, 0.30 * kTomatoR, squash, kSpriteInk);
 }
 
 }  // namespace
 
-GifAnimation drawSplatAnimation() {
-    GifAnimation animation;
-    animation.width = kSpriteSize;
-    animation.height = kSpriteSize;
-    animation.palette.assign(kPalette.begin(), kPalette.end());
-    animation.transparentIndex = static_cast<std::uint8_t>(Paint::Clear);
-    animation.delayCentiseconds = kFrameDelayCs;
-    for (int i = 0; i < kFrameCount; ++i) {
-        IndexCanvas canvas(kSpriteSize, kSpriteSize);
-        paintSpriteFrame([&](const Shape& s, Paint p) { canvas.fill(s, static_cast<std::uint8_t>(p)); }, i);
-        animation.frames.push_back(canvas.pixels());
-    }
-    return animation;
+std::vector<int> splatDelaysCs() {
+    std::vector<int> delays;
+    for (const Phase& p : kTimeline) delays.insert(delays.end(), p.delaysCs.begin(), p.delaysCs.end());
+    return delays;
 }
 
-RgbaCanvas drawIcon(int size) {
-    RgbaCanvas canvas(size, size);
-    const Painter paint = [&](const Shape& s, Paint p) { canvas.fill(s, colourOf(p)); };
-    const float unit = static_cast<float>(size);
-    const float ink = kIconInk * unit;
-    const Vec2 splatCentre = kIconSplatCentre * unit;
-    paintDrops(paint, splatCentre, kIconSplatRadius * unit, 1.0f, ink);
-    paintSplat(paint, splatCentre, kIconSplatRadius * unit, 0.9f, kIconDripRun, ink);
-    paintTomato(paint, TomatoPose{kIconTomatoCentre * unit, kIconTomatoRadius * unit, 0.02f, -0.2f}, ink);
-    return canvas;
+void drawSplatFrame(cairo_t* cr, int frame) {
+    int first = 0;
+    for (const Phase& p : kTimeline) {
+        const int count = static_cast<int>(p.delaysCs.size());
+        if (frame < first + count) {
+            const int i = frame - first;
+            const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 1.0;
+            switch (p.stage) {
+            case Stage::Flight: paintFlight(cr, frame); break;
+            case Stage::Impact: paintImpact(cr); break;
+            case Stage::Burst: paintBurst(cr); break;
+            case Stage::Spread: paintSpread(cr, (i + 1.0) / count); break;
+            case Stage::Settle: paintSettle(cr, t); break;
+            }
+            return;
+        }
+        first += count;
+    }
+}
+
+void drawIcon(cairo_t* cr, double size) {
+    const double ink = kIconInk * size;
+    const Point splat = kIconSplat * size;
+    paintDrops(cr, splat, kIconSplatR * size, 1.0, 1.0, ink);
+    paintSplat(cr, splat, kIconSplatR * size, 1.0, 0.9, kIconDripRun, ink);
+    paintTomato(cr, {kIconTomato * size, kIconTomatoR * size, 0.02, -0.2}, ink);
 }
 
 }  // namespace assetgen

@@ -1,16 +1,24 @@
-// The tomato: the animated throw-and-splat sprite and the desktop icon.
+// The tomato: the throw-and-splat animation and the desktop icon.
 #pragma once
 
-#include "canvas.h"
-#include "gif.h"
+#include <cairo.h>
+
+#include <vector>
 
 namespace assetgen {
 
-// The splat animation: a spinning tomato in flight, the burst, then a
-// spreading splat with seeds and drips running down.
-GifAnimation drawSplatAnimation();
+// The animation's frames are kSplatSize x kSplatSize pixels.
+inline constexpr int kSplatSize = 320;
 
-// The desktop icon: a shiny tomato in front of a splat, size x size pixels.
-RgbaCanvas drawIcon(int size);
+// How long each frame of the animation shows, in hundredths of a second
+// (the GIF's unit), in order; its length is the number of frames.
+std::vector<int> splatDelaysCs();
+
+// Draws frame `frame` of the animation into a clear kSplatSize square.
+void drawSplatFrame(cairo_t* cr, int frame);
+
+// Draws the desktop icon, a shiny tomato in front of a splat, into a clear
+// size x size square.
+void drawIcon(cairo_t* cr, double size);
 
 }  // namespace assetgen
