@@ -533,6 +533,48 @@ TEST_F(SaveFile, GuardIsPerSlotAndEndsWithASuccessfulLoad) {
     EXPECT_EQ(readFile(slot2), saveText({9, 0, 0}));
 }
 
+// A child process that saves until it is killed (or its body ends). The
+// body calls ready() once it has begun; the parent's clock starts then.
+struct SavingChild {
+    pid_t pid = -1;
+    bool ready = false;  // the child got as far as ready()
+};
+
+SavingChild startSavingChild(const std::function<void(const std::function<void()>& ready)>& body) {
+    const pid_t parent = ::getpid();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);
+        body([&] {
+            const char byte = 1;
+            if (::write(pipeEnds[1], &byte, 1) != 1) ::_exit(1);
+            ::close(pipeEnds[1]);
+        });
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char byte = 0;
+    const bool ready = ::read(pipeEnds[0], &byte, 1) == 1;
+    ::close(pipeEnds[0]);
+    return {child, ready};
+}
+
+// Kills the child and reaps it.
+void killChild(const SavingChild& child) {
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+}
+
 // A save process killed at any moment leaves a whole save: the old one or a
 // new one, never an empty or torn file. Every save the child makes keeps
 // helpers = points % 100 and upgrades = points / 100 % 100, so a file mixed
@@ -551,38 +593,19 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> killDelayUs(0, kMaxKillDelayUs);
     const auto deadline = std::chrono::steady_clock::now() + kTimeBudget;
-    const pid_t parent = ::getpid();
     int newSavesSeen = 0;
 
     for (int round = 0; round < kRounds && std::chrono::steady_clock::now() < deadline; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(0);
+        const SavingChild child = startSavingChild([](const std::function<void()>& ready) {
             for (int i = 1; i <= kChildSaveLimit; ++i) {
                 saveGame(i, i % 100, i / 100 % 100);
-                if (i == 1) {
-                    // The parent's clock starts once the child is saving.
-                    const char byte = 1;
-                    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-                    ::close(ready[1]);
-                }
+                if (i == 1) ready();
             }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const ssize_t got = ::read(ready[0], &byte, 1);
-        ::close(ready[0]);
+        });
+        ASSERT_GE(child.pid, 0);
         ::usleep(static_cast<useconds_t>(killDelayUs(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(got, 1) << "the child did not get through its first save";
+        killChild(child);
+        ASSERT_TRUE(child.ready) << "the child did not get through its first save";
 
         SaveData data;
         ASSERT_EQ(parseSave(readFile(savePath()), data), SaveParse::Ok)
@@ -616,46 +639,28 @@ TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> killDelayMs(0, kMaxKillDelayMs);
     const auto deadline = Clock::now() + kTimeBudget;
-    const pid_t parent = ::getpid();
     int recentSeen = 0;
 
     for (int round = 0; round < kRounds && Clock::now() < deadline; ++round) {
         ASSERT_TRUE(save({0, 0, 0}).saved);  // nothing of the last round's child left
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
         const Clock::time_point base = Clock::now();
-        const auto msSinceBase = [&] {
+        const auto msSinceBase = [base] {
             return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - base).count());
         };
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(0);
+        const SavingChild child = startSavingChild([&](const std::function<void()>& ready) {
             for (bool first = true; msSinceBase() < kChildLifeMs; first = false) {
                 const int points = msSinceBase();
                 queueSaveGame(points, points % 100, points / 100 % 100);
-                if (first) {
-                    const char byte = 1;
-                    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-                    ::close(ready[1]);
-                }
+                if (first) ready();
                 ::usleep(kFrameUs);
             }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const ssize_t got = ::read(ready[0], &byte, 1);
-        ::close(ready[0]);
+        });
+        ASSERT_GE(child.pid, 0);
         const int firstQueuedMs = msSinceBase();
         ::usleep(static_cast<useconds_t>(killDelayMs(rng)) * 1000);
         const int killedAtMs = msSinceBase();
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(got, 1) << "the child did not get to its first save";
+        killChild(child);
+        ASSERT_TRUE(child.ready) << "the child did not get to its first save";
 
         SaveData data;
         const std::string text = readFile(savePath());
