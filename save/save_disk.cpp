@@ -201,10 +201,14 @@ SaveReadResult readSaveFile(const std::filesystem::path& path) {
         if (errno == ENOENT) return result;
         return unreadable(errnoText(errno));
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool directory = S_ISDIR(st.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        if (directory) {
+        return unreadable(errnoText(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
             result.outcome = SaveRead::NotRecognized;
             return result;
         }

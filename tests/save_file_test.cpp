@@ -440,6 +440,8 @@ TEST_F(SaveFile, SaveThatCannotMoveAnUnreadableFileAsideWritesNothing) {
     writeFile(savePath(), oldSave);
     fs::permissions(savePath(), fs::perms::none);
     fs::permissions(home.saveDir(), fs::perms::all | fs::perms::sticky_bit);
+    for (const fs::path& above : {home.path(), home.path() / ".config"})  // searchable whatever the umask
+        fs::permissions(above, fs::perms::others_exec, fs::perm_options::add);
     unprivileged::runUnprivileged([&] {
         Counters c{0, 0, 0};
         EXPECT_EQ(loadInto(c).err.rfind("Load failed: " + savePath().string() + ": ", 0), 0u);

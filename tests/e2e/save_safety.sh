@@ -23,6 +23,7 @@ expect_stderr_line() {
 # --- 1. An unreadable save and a stale temporary file, as an ordinary user ---
 e2e_new_home unreadable
 HOME_U=$NEW_HOME
+GAME_DIR_U=""
 SAVE_U=$(e2e_save_path "$HOME_U" 1)
 e2e_write_save "$HOME_U" 1 500 3 2
 printf 'left by a run under sudo\n' >"$SAVE_U.tmp"
@@ -38,14 +39,21 @@ if [ "$(id -u)" -eq 0 ]; then
     ldd "$E2E_GAME_BIN" | awk '$1 ~ /^libSDL3/ && $3 ~ /^\// { print $1, $3 }' |
         while read -r soname path; do cp -L "$path" "$libdir/$soname"; done
     chmod -R a+rX "$libdir"
+    # So are the game and its assets, whatever the umask of the build was.
+    cp -r "$E2E_GAME_DIR" "$E2E_TMP/game-for-nobody"
+    chmod -R a+rX "$E2E_TMP/game-for-nobody"
+    GAME_DIR_U="$E2E_TMP/game-for-nobody"
     E2E_RUN_AS=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
         env LD_LIBRARY_PATH="$libdir")
 fi
 chmod 600 "$SAVE_U.tmp"
 chmod 000 "$SAVE_U"
-e2e_start_game "$HOME_U"
+GAME_BIN_SAVED=$E2E_GAME_BIN
+E2E_GAME_BIN="${GAME_DIR_U:-$E2E_GAME_DIR}/$(basename "$E2E_GAME_BIN")"
+e2e_start_game "$HOME_U" "${GAME_DIR_U:-$E2E_GAME_DIR}"
 e2e_wait_window
 E2E_RUN_AS=()
+E2E_GAME_BIN=$GAME_BIN_SAVED
 [ "$(stat -c %u "/proc/$GAME_PID")" != 0 ] || [ "$(id -u)" -ne 0 ] || e2e_fail "the game runs as root"
 expect_stderr_line "Load failed: $SAVE_U: Permission denied" 10
 grep -q -F "Save loaded!" "$GAME_OUT" && e2e_fail "a save was loaded from a file the player cannot read"
