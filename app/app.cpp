@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "render/text.h"
 #include "save/save_file.h"
+#include "save/save_writer.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -111,7 +112,8 @@ void runLoopPass(App& app) {
 
 void shutDown(App& app) {
     Game& g = app.game;
-    saveGame(g.points, g.helperCount, g.speedUpgrades);
+    saveGame(g.points, g.helperCount, g.speedUpgrades);  // after the writer's queued saves
+    stopSaveWriter();
     for (const GifFrame& frame : g.splatFrames)
         if (frame.texture) SDL_DestroyTexture(frame.texture);
     g.splatFrames.clear();

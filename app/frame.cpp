@@ -31,7 +31,7 @@ Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
     updateBob(g, now, g.dt, layout);
     updateHelpers(g, now, layout);
     updateTomatoes(g, now, g.dt, layout);
-    if (g.scoredThisFrame) saveGame(g.points, g.helperCount, g.speedUpgrades);
+    if (g.scoredThisFrame) queueSaveGame(g.points, g.helperCount, g.speedUpgrades);
     return layout;
 }
 

@@ -1,7 +1,7 @@
 // Screen layout: rebuilt at the top of every frame from the window size.
 #include "app/layout.h"
 
-#include "ui/save_panel.h"
+#include "save/save_slots.h"
 
 #include <string>
 
@@ -34,7 +34,7 @@ Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen) {
 
     l.savePanel = SDL_FRect{w * 0.5f - kSavePanelFromCenterX, h * 0.5f - kSavePanelFromCenterY,
                             kSavePanelW, kSavePanelH};
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= kSlotCount; ++n) {
         const int column = (n - 1) % 3;
         const int row = (n - 1) / 3;
         l.slotButtons[n - 1] = makeButton(

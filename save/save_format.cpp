@@ -10,6 +10,8 @@ namespace {
 
 constexpr char kLineEnd = '\n';
 constexpr int kMinCounter = 0;
+// What a stream skips as white space in the C locale.
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 }  // namespace
 
@@ -23,7 +25,12 @@ std::string formatSave(int points, int helperCount, int speedUpgrades) {
     return text;
 }
 
-SaveParse parseSave(std::string_view text, SaveData& out) {
+SaveParse parseSave(std::string_view text, SaveData& out, bool prefixOnly) {
+    if (prefixOnly) {
+        // Keep only what ends in white space: every word left is whole.
+        const std::size_t lastSpace = text.find_last_of(kWhiteSpace);
+        text = lastSpace == std::string_view::npos ? std::string_view{} : text.substr(0, lastSpace + 1);
+    }
     // The first line runs to the first newline or to the end of the text and
     // is compared untrimmed: a stray space or CR makes it a different line.
     if (text.empty()) return SaveParse::NotRecognized;

@@ -26,5 +26,7 @@ std::string formatSave(int points, int helperCount, int speedUpgrades);
 
 // Reads a save file's text. On Ok, out holds the values after the load
 // limits (points at least 0, kids and upgrades within 0..100); otherwise out
-// is untouched.
-SaveParse parseSave(std::string_view text, SaveData& out);
+// is untouched. prefixOnly: text is only the start of a longer file, so a
+// word that runs up to the end of text may go on beyond it; such a word is
+// not read, as if the file ended just before it.
+SaveParse parseSave(std::string_view text, SaveData& out, bool prefixOnly = false);

@@ -5,6 +5,7 @@
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_path.h"
+#include "save/save_writer.h"
 #include "test_support.h"
 
 #include <iostream>
@@ -105,6 +106,7 @@ TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
     runFrame(g, 100, 960, 540);
     runFrame(g, 150, 960, 540);
     EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\n");
+    waitForPointSaves();  // the save writer has the point saves
     EXPECT_EQ(readFile(getSavePath()), "PELTERWICK_SAVE_1\n6\n0\n0\n");
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 6", kHudPointsColor)))
         << "the HUD shows the point in its own frame";

@@ -1,16 +1,23 @@
 // Saving and loading through real files in a scratch home directory: the
-// console lines, what ends up on disk, failures that must leave the old save
-// alone, and a save process killed at random moments.
+// console lines, what ends up on disk, entries at the save path that are not
+// plain save files, failures that must leave the old save alone, a file that
+// failed to load moved aside instead of overwritten, stale temporary files,
+// and a game killed at random moments while saving.
 #include "save/save_file.h"
 
+#include "save/save_disk.h"
 #include "save/save_format.h"
 #include "save/save_path.h"
+#include "save/save_writer.h"
+#include "save_unprivileged.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <climits>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +28,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +43,7 @@ const std::string kIncomplete = "Save file was incomplete. Starting fresh.\n";
 const std::string kCannotOpen = "Could not open save file for writing.\n";
 const std::string kCannotFinish = "Could not finish writing save file.\n";
 const std::string kSaveFailedPrefix = "Save failed: ";
+const std::string kMovedAsidePrefix = "Moved the save file that failed to load aside to ";
 
 struct Counters {
     int points;
@@ -51,6 +61,7 @@ constexpr Counters kBefore{7, 8, 9};  // what the caller had before a load
 struct Console {
     std::string out;
     std::string err;
+    bool saved = false;  // what saveGame answered
 };
 
 Console loadInto(Counters& c) {
@@ -63,14 +74,18 @@ Console loadInto(Counters& c) {
 Console save(const Counters& c) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    saveGame(c.points, c.helperCount, c.speedUpgrades);
-    return {out.text(), err.text()};
+    const bool saved = saveGame(c.points, c.helperCount, c.speedUpgrades);
+    return {out.text(), err.text(), saved};
 }
+
+std::string saveText(const Counters& c) { return formatSave(c.points, c.helperCount, c.speedUpgrades); }
 
 class SaveFile : public ::testing::Test {
 protected:
+    void TearDown() override { stopSaveWriter(); }
     fs::path savePath() const { return home.saveDir() / "save.dat"; }
     fs::path tempPath() const { return home.saveDir() / "save.dat.tmp"; }
+    fs::path asidePath() const { return home.saveDir() / "save.dat.bad"; }
 
     ScratchHome home;
 };
@@ -170,19 +185,6 @@ TEST_F(SaveFile, SaveReplacesOldSaveAndStaleTempFile) {
     EXPECT_FALSE(fs::exists(tempPath()));
 }
 
-TEST_F(SaveFile, SaveAfterUnrecognisedFileMakesItValid) {
-    writeFile(savePath(), "not a save at all\n");
-    Counters c{0, 0, 0};
-    EXPECT_EQ(loadInto(c).err, kNotRecognized);
-    save(c);
-    EXPECT_EQ(readFile(savePath()), kTag + "\n0\n0\n0\n");
-    c = kBefore;
-    save(c);
-    Counters loaded{0, 0, 0};
-    EXPECT_EQ(loadInto(loaded).err, "");
-    EXPECT_EQ(loaded, kBefore);
-}
-
 TEST_F(SaveFile, LargestCountersSurviveSaveAndLoad) {
     save({INT_MAX, 101, 100});
     Counters c{0, 0, 0};
@@ -211,18 +213,12 @@ const FailureCase kFailureCases[] = {
     {"FileWhereConfigDirectoryShouldBe",
      [](const ScratchHome& h) { writeFile(h.path() / ".config", "a file, not a directory"); },
      kSaveFailedPrefix, true},
-    {"DirectoryWhereTempFileShouldBe",
+    {"FullDirectoryWhereTempFileShouldBe",
      [](const ScratchHome& h) {
          writeFile(h.saveDir() / "save.dat", kOldSave);
-         fs::create_directories(h.saveDir() / "save.dat.tmp");
+         writeFile(h.saveDir() / "save.dat.tmp" / "something", "kept");
      },
      kCannotOpen, false},
-    {"TempFileOnFullDevice",
-     [](const ScratchHome& h) {
-         writeFile(h.saveDir() / "save.dat", kOldSave);
-         fs::create_symlink("/dev/full", h.saveDir() / "save.dat.tmp");
-     },
-     kCannotFinish, false},
     {"DirectoryWhereSaveFileShouldBe",
      [](const ScratchHome& h) { fs::create_directories(h.saveDir() / "save.dat" / "inside"); },
      kSaveFailedPrefix, true},
@@ -232,8 +228,6 @@ class SaveFileFailure : public SaveFile, public ::testing::WithParamInterface<Fa
 
 TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
     const FailureCase& c = GetParam();
-    if (std::string(c.name) == "TempFileOnFullDevice" && !fs::exists("/dev/full"))
-        GTEST_SKIP() << "this system has no /dev/full";
     c.arrange(home);
     const fs::path target = savePath();
     const bool existed = fs::exists(target);
@@ -242,6 +236,7 @@ TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
 
     const Console console = save({1, 2, 3});
 
+    EXPECT_FALSE(console.saved);
     EXPECT_EQ(console.out, "");
     if (c.prefixOnly)
         EXPECT_EQ(console.err.substr(0, c.message.size()), c.message) << console.err;
@@ -261,22 +256,325 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveFileFailure, ::testing::ValuesIn(kFailureCas
 
 TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     writeFile(savePath(), kOldSave);
+    unprivileged::giveToRunner(home.path());
     fs::permissions(home.saveDir(), fs::perms::owner_read | fs::perms::owner_exec);
-    struct RestoreAccess {
-        fs::path dir;
-        ~RestoreAccess() { fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add); }
-    } restore{home.saveDir()};
-    // Permissions do not hold back a privileged user; find out first.
-    const fs::path probe = home.saveDir() / "probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        fs::remove(probe);
-        GTEST_SKIP() << "this user can write into a read-only directory";
-    }
-    const Console console = save({1, 2, 3});
-    EXPECT_EQ(console.err, kCannotOpen);
+    unprivileged::runUnprivileged([&] {
+        const Console console = save({1, 2, 3});
+        EXPECT_FALSE(console.saved);
+        EXPECT_EQ(console.err, kCannotOpen);
+    });
     EXPECT_EQ(readFile(savePath()), kOldSave);
+    EXPECT_FALSE(fs::exists(tempPath()));
+}
+
+// A write that fails part way (here: the file size limit) leaves the old save.
+TEST_F(SaveFile, FailedWriteKeepsOldSave) {
+    constexpr rlim_t kTooSmallForASave = 8;  // bytes
+    writeFile(savePath(), kOldSave);
+    stopSaveWriter();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kTooSmallForASave, kTooSmallForASave};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        const Console console = save({1, 2, 3});
+        ::_exit(!console.saved && console.err == kCannotFinish ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << kCannotFinish << "\" and no save";
+    EXPECT_EQ(readFile(savePath()), kOldSave);
+}
+
+// Whatever an earlier run left at the temporary file's name is cleared away,
+// and the save goes through: nothing outside the save is written through a
+// link, and nothing waits on a FIFO.
+TEST_F(SaveFile, StaleTemporaryFileNeverBlocksASave) {
+    struct Case {
+        const char* what;
+        void (*arrange)(const fs::path& temp, const fs::path& home);
+    } cases[] = {
+        {"a longer file", [](const fs::path& t, const fs::path&) { writeFile(t, std::string(500, 'x')); }},
+        {"an empty directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }},
+        {"a link to /dev/full", [](const fs::path& t, const fs::path&) { fs::create_symlink("/dev/full", t); }},
+        {"a link to nothing", [](const fs::path& t, const fs::path&) { fs::create_symlink("nowhere", t); }},
+        {"a link to a file of the player's",
+         [](const fs::path& t, const fs::path& h) { fs::create_symlink(h / "letter.txt", t); }},
+        {"a link to the save itself", [](const fs::path& t, const fs::path&) { fs::create_symlink("save.dat", t); }},
+        {"a FIFO", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path target = scratch.saveDir() / "save.dat";
+        const fs::path temp = scratch.saveDir() / "save.dat.tmp";
+        writeFile(target, kOldSave);
+        writeFile(scratch.path() / "letter.txt", "dear diary");
+        c.arrange(temp, scratch.path());
+
+        const Console console = save({4, 5, 6});
+        EXPECT_TRUE(console.saved);
+        EXPECT_EQ(console.err, "");
+        EXPECT_EQ(readFile(target), saveText({4, 5, 6}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+        EXPECT_EQ(readFile(scratch.path() / "letter.txt"), "dear diary");
+    }
+}
+
+// A temporary file the player cannot open, left by a run as another user:
+// removed, since the folder is the player's, and the save goes through.
+TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
+    writeFile(savePath(), kOldSave);
+    writeFile(tempPath(), "left by a run under sudo");
+    unprivileged::giveToRunner(home.path());
+    ASSERT_EQ(::lchown(tempPath().c_str(), 0, 0), 0);
+    fs::permissions(tempPath(), fs::perms::owner_read | fs::perms::owner_write);
+    unprivileged::runUnprivileged([&] {
+        ASSERT_LT(::open(tempPath().c_str(), O_RDWR), 0) << "the stale file must be out of the runner's reach";
+        const Console console = save({4, 5, 6});
+        EXPECT_TRUE(console.saved);
+        EXPECT_EQ(console.err, "");
+    });
+    EXPECT_EQ(readFile(savePath()), saveText({4, 5, 6}));
+    EXPECT_FALSE(fs::exists(tempPath()));
+}
+
+// Entries at the save path that are not a plain save file. None of them
+// may block or exhaust the loader; each gets its one line, or none when
+// nothing is there, and the counters stay as they were unless a save loads.
+TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
+    const std::string notRegular = "Load failed: " + savePath().string() + ": not a regular file\n";
+    const std::string tagLine = kTag + "\n";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> arrange;
+        std::string out, err;
+        Counters after;
+    } cases[] = {
+        {"a directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "", kNotRecognized,
+         kBefore},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "", notRegular, kBefore},
+        {"a link to /dev/urandom", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }, "",
+         notRegular, kBefore},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "", notRegular,
+         kBefore},
+        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "", "", kBefore},
+        {"a link to a valid save",
+         [](const fs::path& p) {
+             writeFile(p.parent_path() / "elsewhere.dat", kTag + "\n5\n6\n7\n");
+             fs::create_symlink("elsewhere.dat", p);
+         },
+         "Save loaded! Points: 5, helpers: 6, speed upgrades: 7\n", "", {5, 6, 7}},
+        {"a valid save with 4 GiB after it",
+         [](const fs::path& p) {
+             writeFile(p, kTag + "\n12\n3\n4\n");
+             fs::resize_file(p, 4ull << 30);  // sparse: no disk space used
+         },
+         "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\n", "", {12, 3, 4}},
+        {"numbers that fit the part read",
+         [&](const fs::path& p) {
+             writeFile(p, tagLine + std::string(kMaxSaveReadBytes - tagLine.size() - 7, ' ') + "1 2 3\n" +
+                              std::string(100, 'x'));
+         },
+         "Save loaded! Points: 1, helpers: 2, speed upgrades: 3\n", "", {1, 2, 3}},
+        {"numbers beyond the part read",
+         [&](const fs::path& p) { writeFile(p, tagLine + std::string(kMaxSaveReadBytes, '\n') + "1 2 3\n"); },
+         "", kIncomplete, kBefore},
+        {"the last number cut by the end of the part read",
+         [&](const fs::path& p) {
+             writeFile(p, tagLine + std::string(kMaxSaveReadBytes - tagLine.size() - 6, ' ') + "1 2 345\n");
+         },
+         "", kIncomplete, kBefore},
+        {"a first line longer than the part read",
+         [](const fs::path& p) { writeFile(p, std::string(3 * kMaxSaveReadBytes, 'P') + "\n1 2 3\n"); }, "",
+         kNotRecognized, kBefore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(home.saveDir());
+        std::error_code ec;
+        fs::remove_all(savePath(), ec);
+        c.arrange(savePath());
+        Counters counters = kBefore;
+        const Console console = loadInto(counters);
+        EXPECT_EQ(console.out, c.out);
+        EXPECT_EQ(console.err, c.err);
+        EXPECT_EQ(counters, c.after);
+        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty()) << "guarded exactly when it failed to load";
+    }
+}
+
+// Case 1 of an unreadable save: the player cannot read it. The load says so
+// and names the file, the game starts at zero, and the next save keeps the
+// old file as save.dat.bad before it writes.
+TEST_F(SaveFile, UnreadableSaveIsReportedAndKept) {
+    const std::string oldSave = kTag + "\n500\n3\n2\n";
+    writeFile(savePath(), oldSave);
+    unprivileged::giveToRunner(home.path());
+    fs::permissions(savePath(), fs::perms::none);
+    unprivileged::runUnprivileged([&] {
+        Counters c{0, 0, 0};
+        const Console load = loadInto(c);
+        EXPECT_EQ(load.out, "");
+        EXPECT_EQ(load.err, "Load failed: " + savePath().string() + ": " + std::strerror(EACCES) + "\n");
+        EXPECT_EQ(c, (Counters{0, 0, 0}));
+
+        const Console first = save({1, 0, 0});
+        EXPECT_TRUE(first.saved);
+        EXPECT_EQ(first.err, kMovedAsidePrefix + asidePath().string() + "\n");
+        const Console second = save({2, 0, 0});
+        EXPECT_TRUE(second.saved);
+        EXPECT_EQ(second.err, "") << "moved aside once only";
+    });
+    EXPECT_EQ(readFile(asidePath()), oldSave);
+    EXPECT_EQ(readFile(savePath()), saveText({2, 0, 0}));
+}
+
+// When the unreadable file cannot be moved aside (here: a shared folder with
+// the sticky bit, where only a file's owner may rename it), the save is not
+// written and the file stays exactly as it was.
+TEST_F(SaveFile, SaveThatCannotMoveAnUnreadableFileAsideWritesNothing) {
+    const std::string oldSave = kTag + "\n500\n3\n2\n";
+    writeFile(savePath(), oldSave);
+    fs::permissions(savePath(), fs::perms::none);
+    fs::permissions(home.saveDir(), fs::perms::all | fs::perms::sticky_bit);
+    for (const fs::path& above : {home.path(), home.path() / ".config"})  // searchable whatever the umask
+        fs::permissions(above, fs::perms::others_exec, fs::perm_options::add);
+    unprivileged::runUnprivileged([&] {
+        Counters c{0, 0, 0};
+        EXPECT_EQ(loadInto(c).err.rfind("Load failed: " + savePath().string() + ": ", 0), 0u);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Console console = save({1, 0, 0});
+            EXPECT_FALSE(console.saved);
+            EXPECT_EQ(console.err.rfind(kSaveFailedPrefix + "could not move " + savePath().string(), 0), 0u)
+                << console.err;
+            EXPECT_EQ(std::count(console.err.begin(), console.err.end(), '\n'), 1) << console.err;
+        }
+    });
+    EXPECT_EQ(readFile(savePath()), oldSave);
+    EXPECT_EQ(fs::status(savePath()).permissions() & fs::perms::all, fs::perms::none);
+    EXPECT_FALSE(fs::exists(asidePath()));
+    EXPECT_FALSE(fs::exists(tempPath())) << "the unused temporary file is cleared away";
+}
+
+// A file that was found but failed to load is never destroyed: the first
+// save that replaces it moves it aside, over an older moved-aside entry of
+// any kind, and later saves just write.
+TEST_F(SaveFile, RejectedSaveIsMovedAsideByTheNextSave) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> arrange;
+        std::function<void(const fs::path&)> olderAside;  // may be empty
+        std::string loadErr;
+        bool asideIsDirectory;
+    } cases[] = {
+        {"a hand-edit typo", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_1\n12\nthree\n4\n"); }, {},
+         kIncomplete, false},
+        {"a truncated file", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_1\n12\n"); }, {}, kIncomplete,
+         false},
+        {"a later version", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_2\n12\n3\n4\n"); }, {},
+         kNotRecognized, false},
+        {"an empty file", [](const fs::path& p) { writeFile(p, ""); }, {}, kNotRecognized, false},
+        {"a directory", [](const fs::path& p) { writeFile(p / "note", "mine"); }, {}, kNotRecognized, true},
+        {"over an older moved-aside file", [](const fs::path& p) { writeFile(p, "garbage\n"); },
+         [](const fs::path& a) { writeFile(a, "older garbage\n"); }, kNotRecognized, false},
+        {"over an older moved-aside directory", [](const fs::path& p) { writeFile(p, "garbage\n"); },
+         [](const fs::path& a) { writeFile(a / "inside", "older"); }, kNotRecognized, false},
+        {"a directory over an older moved-aside file", [](const fs::path& p) { writeFile(p / "note", "mine"); },
+         [](const fs::path& a) { writeFile(a, "older garbage\n"); }, kNotRecognized, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path target = getSavePathForSlot(1);
+        const fs::path aside = movedAsidePath(target);
+        c.arrange(target);
+        if (c.olderAside) c.olderAside(aside);
+        const std::string before = fs::is_regular_file(target) ? readFile(target) : "";
+
+        Counters counters{0, 0, 0};
+        EXPECT_EQ(loadInto(counters).err, c.loadErr);
+        const Console first = save({9, 1, 0});
+        EXPECT_TRUE(first.saved);
+        EXPECT_EQ(first.err, kMovedAsidePrefix + aside.string() + "\n");
+        EXPECT_EQ(readFile(target), saveText({9, 1, 0}));
+        if (c.asideIsDirectory)
+            EXPECT_EQ(readFile(aside / "note"), "mine");
+        else
+            EXPECT_EQ(readFile(aside), before);
+
+        const Console second = save({10, 1, 0});
+        EXPECT_TRUE(second.saved);
+        EXPECT_EQ(second.err, "");
+        EXPECT_EQ(readFile(target), saveText({10, 1, 0}));
+        if (!c.asideIsDirectory) {
+            EXPECT_EQ(readFile(aside), before) << "the moved-aside file stays";
+        }
+    }
+}
+
+// The guard belongs to one slot's file and ends when that file loads.
+TEST_F(SaveFile, GuardIsPerSlotAndEndsWithASuccessfulLoad) {
+    const fs::path slot2 = getSavePathForSlot(2);
+    writeFile(slot2, "damaged\n");
+    activeSaveSlot = 2;
+    Counters c{0, 0, 0};
+    EXPECT_EQ(loadInto(c).err, kNotRecognized);
+
+    activeSaveSlot = 3;  // another slot saves as usual
+    EXPECT_EQ(save({1, 0, 0}).err, "");
+    EXPECT_FALSE(fs::exists(movedAsidePath(getSavePathForSlot(3))));
+
+    activeSaveSlot = 2;  // the player mends the file by hand and loads it again
+    writeFile(slot2, kTag + "\n8\n0\n0\n");
+    EXPECT_EQ(loadInto(c).err, "");
+    EXPECT_EQ(save({9, 0, 0}).err, "");
+    EXPECT_FALSE(fs::exists(movedAsidePath(slot2))) << "a file that loaded is replaced as usual";
+    EXPECT_EQ(readFile(slot2), saveText({9, 0, 0}));
+}
+
+// A child process that saves until it is killed (or its body ends). The
+// body calls ready() once it has begun; the parent's clock starts then.
+struct SavingChild {
+    pid_t pid = -1;
+    bool ready = false;  // the child got as far as ready()
+};
+
+SavingChild startSavingChild(const std::function<void(const std::function<void()>& ready)>& body) {
+    const pid_t parent = ::getpid();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);
+        body([&] {
+            const char byte = 1;
+            if (::write(pipeEnds[1], &byte, 1) != 1) ::_exit(1);
+            ::close(pipeEnds[1]);
+        });
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char byte = 0;
+    const bool ready = ::read(pipeEnds[0], &byte, 1) == 1;
+    ::close(pipeEnds[0]);
+    return {child, ready};
+}
+
+// Kills the child and reaps it.
+void killChild(const SavingChild& child) {
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
 }
 
 // A save process killed at any moment leaves a whole save: the old one or a
@@ -297,38 +595,19 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> killDelayUs(0, kMaxKillDelayUs);
     const auto deadline = std::chrono::steady_clock::now() + kTimeBudget;
-    const pid_t parent = ::getpid();
     int newSavesSeen = 0;
 
     for (int round = 0; round < kRounds && std::chrono::steady_clock::now() < deadline; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(0);
+        const SavingChild child = startSavingChild([](const std::function<void()>& ready) {
             for (int i = 1; i <= kChildSaveLimit; ++i) {
                 saveGame(i, i % 100, i / 100 % 100);
-                if (i == 1) {
-                    // The parent's clock starts once the child is saving.
-                    const char byte = 1;
-                    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-                    ::close(ready[1]);
-                }
+                if (i == 1) ready();
             }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const ssize_t got = ::read(ready[0], &byte, 1);
-        ::close(ready[0]);
+        });
+        ASSERT_GE(child.pid, 0);
         ::usleep(static_cast<useconds_t>(killDelayUs(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(got, 1) << "the child did not get through its first save";
+        killChild(child);
+        ASSERT_TRUE(child.ready) << "the child did not get through its first save";
 
         SaveData data;
         ASSERT_EQ(parseSave(readFile(savePath()), data), SaveParse::Ok)
@@ -338,6 +617,66 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
         if (data.points > 0) ++newSavesSeen;
     }
     EXPECT_GT(newSavesSeen, 0);
+}
+
+// The same for a game whose point saves go through the save writer: killed
+// at any moment, it leaves a whole, valid save that is at most a moment
+// behind the progress it had handed over. The child's points are the
+// milliseconds since a start both processes share, so the file tells how far
+// behind it was when the kill came.
+TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 12;
+    constexpr auto kTimeBudget = std::chrono::seconds(8);
+    constexpr int kMaxKillDelayMs = 800;
+    constexpr int kFrameUs = 2000;      // one point save every 2 ms, as in a busy game
+    constexpr int kChildLifeMs = 20000;  // the child ends on its own even if never killed
+    // Far above the writer's gap plus one write, so that a busy machine does
+    // not fail the test; a writer that only writes at its stop is caught.
+    constexpr int kMostBehindMs = 1000;
+
+    stopSaveWriter();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> killDelayMs(0, kMaxKillDelayMs);
+    const auto deadline = Clock::now() + kTimeBudget;
+    int recentSeen = 0;
+
+    for (int round = 0; round < kRounds && Clock::now() < deadline; ++round) {
+        ASSERT_TRUE(save({0, 0, 0}).saved);  // nothing of the last round's child left
+        const Clock::time_point base = Clock::now();
+        const auto msSinceBase = [base] {
+            return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - base).count());
+        };
+        const SavingChild child = startSavingChild([&](const std::function<void()>& ready) {
+            for (bool first = true; msSinceBase() < kChildLifeMs; first = false) {
+                const int points = msSinceBase();
+                queueSaveGame(points, points % 100, points / 100 % 100);
+                if (first) ready();
+                ::usleep(kFrameUs);
+            }
+        });
+        ASSERT_GE(child.pid, 0);
+        const int firstQueuedMs = msSinceBase();
+        ::usleep(static_cast<useconds_t>(killDelayMs(rng)) * 1000);
+        const int killedAtMs = msSinceBase();
+        killChild(child);
+        ASSERT_TRUE(child.ready) << "the child did not get to its first save";
+
+        SaveData data;
+        const std::string text = readFile(savePath());
+        ASSERT_EQ(parseSave(text, data), SaveParse::Ok) << "round " << round << ": '" << text << "'";
+        EXPECT_EQ(data.helperCount, data.points % 100) << "round " << round;
+        EXPECT_EQ(data.speedUpgrades, data.points / 100 % 100) << "round " << round;
+        EXPECT_LE(data.points, killedAtMs) << "round " << round;
+        if (killedAtMs - firstQueuedMs > kMostBehindMs) {
+            EXPECT_GE(data.points, killedAtMs - kMostBehindMs)
+                << "round " << round << ": the file was " << killedAtMs - data.points << " ms behind";
+        }
+        if (data.points > 0 && killedAtMs - data.points <= kMostBehindMs) ++recentSeen;
+    }
+    EXPECT_GT(recentSeen, 0);
 }
 
 }  // namespace

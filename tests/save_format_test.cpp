@@ -127,4 +127,29 @@ TEST(SaveFormatWrite, ReadsBackThroughLimits) {
     }
 }
 
+// The start of a longer file: a word that runs to the end of the start may go
+// on beyond it, so it is not read; the outcome is that of a file ending just
+// before it, and never a number cut short.
+TEST(SaveFormatParsePrefix, AWordAtTheCutIsNotRead) {
+    const ParseCase cases[] = {
+        {"WholeSaveEndingInNewline", kTag + "\n12\n3\n4\n", SaveParse::Ok, {12, 3, 4}},
+        {"MoreAfterTheNumbers", kTag + "\n12\n3\n4\nmore that goes on", SaveParse::Ok, {12, 3, 4}},
+        {"LastNumberAtTheCut", kTag + "\n12\n3\n4", SaveParse::Incomplete, {}},
+        {"LastNumberCutShort", kTag + "\n12\n3\n45", SaveParse::Incomplete, {}},
+        {"SpaceAfterLastNumber", kTag + "\n12\n3\n4 ", SaveParse::Ok, {12, 3, 4}},
+        {"FirstNumberAtTheCut", kTag + "\n\n  12", SaveParse::Incomplete, {}},
+        {"TagLineAtTheCut", kTag, SaveParse::NotRecognized, {}},
+        {"TagCutShort", kTag.substr(0, 10), SaveParse::NotRecognized, {}},
+        {"OtherFirstLine", "PELTERWICK_SAVE_2\n1 2 3\n", SaveParse::NotRecognized, {}},
+    };
+    for (const ParseCase& c : cases) {
+        SaveData out = kUntouched;
+        ASSERT_EQ(parseSave(c.text, out, true), c.outcome) << c.name;
+        const SaveData& expected = c.outcome == SaveParse::Ok ? c.values : kUntouched;
+        EXPECT_EQ(out.points, expected.points) << c.name;
+        EXPECT_EQ(out.helperCount, expected.helperCount) << c.name;
+        EXPECT_EQ(out.speedUpgrades, expected.speedUpgrades) << c.name;
+    }
+}
+
 }  // namespace

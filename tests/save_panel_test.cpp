@@ -3,12 +3,15 @@
 #include "app/frame.h"
 #include "app/layout.h"
 #include "render/text.h"
+#include "save/save_disk.h"
+#include "save/save_file.h"
 #include "save/save_path.h"
+#include "save/save_slots.h"
+#include "save/save_writer.h"
+#include "save_unprivileged.h"
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/save_panel.h"
-
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -162,23 +165,17 @@ TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
 }
 
 TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: permission bits do not stop root from searching the save "
-                        "directory, so the status query cannot be made to fail this way (the symlink-loop "
-                        "test covers a failing query)";
     ScratchHome home;
     writeFile(getSavePathForSlot(2), kFreshSave);
+    unprivileged::giveToRunner(home.path());
     fs::permissions(home.saveDir(), fs::perms::none);
-    struct Restore {
-        fs::path dir;
-        ~Restore() { fs::permissions(dir, fs::perms::owner_all); }
-    } restore{home.saveDir()};
-    expectUnknownSlotsAreLeftAlone();
+    unprivileged::runUnprivileged([] { expectUnknownSlotsAreLeftAlone(); });
 }
 
 TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     // ENOTDIR: nothing can exist below a regular file, so every slot is free;
-    // NEW SAVE picks slot 1, its save fails, and the switch happens anyway.
+    // NEW SAVE picks slot 1, its save fails, and the switch happens anyway,
+    // with the failure line alone: no word of a new save that is not there.
     ScratchHome home;
     writeFile(home.saveDir(), "a file, not a directory");
     activeSaveSlot = 5;
@@ -190,8 +187,10 @@ TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     clickNewSave(g, l, 3000);
-    EXPECT_EQ(out.text(), "Created new save in slot 1!\n");
-    EXPECT_EQ(err.text().rfind("Save failed: ", 0), 0u) << err.text();
+    EXPECT_EQ(out.text(), "");
+    const std::string errText = err.text();
+    EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
+    EXPECT_EQ(std::count(errText.begin(), errText.end(), '\n'), 1) << errText;
     EXPECT_EQ(activeSaveSlot, 1);
     EXPECT_EQ(g.points, 0);
     EXPECT_EQ(g.helperCount, 0);
@@ -351,6 +350,62 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
     }
 }
 
+TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
+    ScratchHome home;
+    writeFile(home.path() / ".config" / "Pelterwick", "a file where the save folder belongs");
+    for (int slot : {1, 6}) {
+        activeSaveSlot = slot;
+        const Layout l = computeLayout(960, 540, false, false);
+        Game g = gameInProgress(false);
+        const Snapshot before = snap(g);
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+        const std::string errText = err.text();
+        EXPECT_EQ(out.text(), "") << "no \"Saved slot\" after a failed save";
+        EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
+        EXPECT_EQ(std::count(errText.begin(), errText.end(), '\n'), 1) << errText;
+        expectUnchanged(before, g, "slot " + std::to_string(slot));
+    }
+}
+
+// A damaged slot that was selected is not lost at its next save: the file
+// is moved aside and the new save takes its place.
+TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
+    ScratchHome home;
+    writeFile(getSavePathForSlot(7), "garbage\n1\n2\n3\n");
+    Layout l = computeLayout(960, 540, false, true);
+    Game g = gameInProgress(true);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    clickSlot(g, l, 7, 1000);
+    EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n");
+    g.points = 3;
+    l = computeLayout(960, 540, false, false);
+    routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+    EXPECT_EQ(out.text(), "Selected save slot 7!\nSaved slot 7!\n");
+    EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n"
+                          "Moved the save file that failed to load aside to " +
+                              movedAsidePath(getSavePathForSlot(7)).string() + "\n");
+    EXPECT_EQ(readFile(movedAsidePath(getSavePathForSlot(7))), "garbage\n1\n2\n3\n");
+    EXPECT_EQ(readFile(getSavePathForSlot(7)), saveText(3, 0, 0));
+}
+
+// Selecting a slot loads what the game last handed to the save writer for
+// it, not an older file: the load waits for the writer.
+TEST(SavePanelSelect, LoadsTheNewestProgressHandedToTheWriter) {
+    ScratchHome home;
+    queueSaveGame(30, 1, 0);  // written at once: the writer's first save
+    queueSaveGame(31, 1, 0);  // within the writer's gap: still waiting
+    const Layout l = computeLayout(960, 540, false, true);
+    Game g = gameInProgress(true);
+    StreamCapture out(std::cout);
+    clickSlot(g, l, 1, 1000);
+    EXPECT_EQ(out.text(), "Save loaded! Points: 31, helpers: 1, speed upgrades: 0\nSelected save slot 1!\n");
+    EXPECT_EQ(g.points, 31);
+    stopSaveWriter();
+}
+
 // ---------------------------------------------------------------------------
 // Clicks that reach nothing while the panel is open
 
@@ -456,6 +511,7 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
 
     for (std::uint64_t now = 48; now <= 2000 && g.points == 10; now += 16) runFrame(g, now, 960, 540);
     EXPECT_EQ(g.points, 11);
+    waitForPointSaves();  // the point's save went to the save writer
     EXPECT_EQ(readFile(getSavePathForSlot(2)), saveText(11, 0, 0));
     EXPECT_FALSE(fs::exists(getSavePathForSlot(1))) << "the old slot is not written";
     const std::string text = out.text();

@@ -103,6 +103,13 @@ TEST_F(ShopScreen, OffersAtTheirPriceBoundaries) {
         // After the first kid, HIRE KID is off for good.
         {Offer::HireKid, 25, 1, 0, false, 25, 1, 0, ""},
         {Offer::HireKid, 5000, 3, 2, false, 5000, 3, 2, ""},
+        // Nothing past what a save loads back: 100 kids, 100 upgrades.
+        {Offer::MoreKids, 2500, 99, 0, true, 0, 100, 0, "Helper hired! Total: 100\n"},
+        {Offer::MoreKids, 2525, 100, 0, false, 2525, 100, 0, ""},
+        {Offer::MoreKids, 1000000, 100, 100, false, 1000000, 100, 100, ""},
+        {Offer::SpeedUp, 3010, 1, 99, true, 0, 1, 100, "Throwing speed upgraded!\n"},
+        {Offer::SpeedUp, 3040, 1, 100, false, 3040, 1, 100, ""},
+        {Offer::SpeedUp, 1000000, 100, 100, false, 1000000, 100, 100, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(offerName(c.offer)) + " with " + std::to_string(c.points) + " points, " +
@@ -153,6 +160,8 @@ TEST_F(ShopScreen, LabelsAndPointsLineFollowTheCounters) {
         {70, 2, 1, "MORE KIDS - 75", "SPEED UP - 70", false, false, true},
         {100, 3, 2, "MORE KIDS - 100", "SPEED UP - 100", false, true, true},
         {1234, 9, 5, "MORE KIDS - 250", "SPEED UP - 190", false, true, true},
+        {1000000, 100, 100, "MORE KIDS - 2525", "SPEED UP - 3040", false, false, false},
+        {1000000, 99, 99, "MORE KIDS - 2500", "SPEED UP - 3010", false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.kids) + " kids, " +

@@ -1,13 +1,15 @@
 // A long session in a few seconds: many kids throwing for many simulated
 // minutes, with purchases, slot switches and new saves along the way. The
 // tomatoes and the text cache must stay bounded, and every save file on disk
-// must be whole at every point.
+// must be whole at every point, while the save writer writes the point saves
+// beside the frames.
 #include "app/frame.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_format.h"
 #include "save/save_path.h"
+#include "save/save_writer.h"
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/save_panel.h"
@@ -118,4 +120,10 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     EXPECT_NE(console.str().find("Throwing speed upgraded!"), std::string::npos);
     EXPECT_EQ(gTextCache.entries.size(), gTextCache.recency.size());
     expectSaveFilesWhole(now);
+    // The point saves went to the save writer all along; once it is done,
+    // the slot in use holds the game's own counters.
+    waitForPointSaves();
+    EXPECT_GT(pointSavesWritten(), 0u);
+    EXPECT_EQ(readFile(getSavePath()), formatSave(g.points, g.helperCount, g.speedUpgrades));
+    stopSaveWriter();
 }

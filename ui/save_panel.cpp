@@ -8,11 +8,10 @@
 #include "render/widgets.h"
 #include "save/save_file.h"
 #include "save/save_path.h"
+#include "save/save_slots.h"
 #include "world/kids.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 namespace {
 
@@ -21,34 +20,12 @@ constexpr SDL_Color kLegendColor{100, 80, 100, 255};
 constexpr float kTitleX = 20, kTitleY = 12;
 constexpr float kLegendX = 20, kLegendY = 257;
 
-enum class SlotState {
-    Free,     // nothing at the slot's path
-    Taken,    // an entry of some kind is there
-    Unknown,  // the file system would not say
-};
-
-SlotState slotState(int slot) {
-    try {
-        std::error_code ec;
-        const auto st = std::filesystem::symlink_status(getSavePathForSlot(slot), ec);
-        if (st.type() == std::filesystem::file_type::not_found) return SlotState::Free;
-        if (ec) return SlotState::Unknown;
-        return SlotState::Taken;
-    } catch (const std::exception&) {
-        return SlotState::Unknown;
-    }
-}
-
 }  // namespace
 
-std::string slotMarker(int slot) {
-    if (slot == activeSaveSlot) return " *";
-    return slotState(slot) == SlotState::Taken ? " +" : "";
-}
-
 void handleSaveButton(const Game& g) {
-    saveGame(g.points, g.helperCount, g.speedUpgrades);
-    std::cout << "Saved slot " << activeSaveSlot << "!\n";
+    // After a failed save its own line stands alone.
+    if (saveGame(g.points, g.helperCount, g.speedUpgrades))
+        std::cout << "Saved slot " << activeSaveSlot << "!\n";
 }
 
 void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
@@ -87,8 +64,7 @@ void createNewSave(Game& g, std::uint64_t now) {
     g.helperCount = 0;
     g.speedUpgrades = 0;
     resetHelpers(g, now);
-    saveGame(0, 0, 0);
-    std::cout << "Created new save in slot " << freeSlot << "!\n";
+    if (saveGame(0, 0, 0)) std::cout << "Created new save in slot " << freeSlot << "!\n";
     g.savePanelOpen = false;
 }
 

@@ -2,16 +2,12 @@
 // NEW SAVE in the first free slot.
 #pragma once
 
+#include "save/save_slots.h"
+
 #include <cstdint>
-#include <string>
 
 struct Game;
 struct Layout;
-
-inline constexpr int kSlotCount = 9;
-
-// " *" for the slot in use, " +" for a slot with a save, "" otherwise.
-std::string slotMarker(int slot);
 
 void handleSaveButton(const Game& g);
 void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now);

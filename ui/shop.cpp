@@ -7,6 +7,7 @@
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_file.h"
+#include "save/save_format.h"
 #include "world/kids.h"
 
 #include <iostream>
@@ -27,8 +28,14 @@ int moreKidsPrice(int helperCount) { return (helperCount + 1) * kKidPriceStep; }
 int speedUpPrice(int speedUpgrades) { return speedUpgrades * kSpeedUpPriceStep + kSpeedUpBasePrice; }
 
 bool canHireFirstKid(const Game& g) { return g.helperCount == 0 && g.points >= kFirstKidPrice; }
-bool canBuyMoreKids(const Game& g) { return g.helperCount >= 1 && g.points >= moreKidsPrice(g.helperCount); }
-bool canSpeedUp(const Game& g) { return g.helperCount >= 1 && g.points >= speedUpPrice(g.speedUpgrades); }
+// Kids and upgrades past what a save loads back would be paid for and lost
+// at the next start, so the shop stops selling them there.
+bool canBuyMoreKids(const Game& g) {
+    return g.helperCount >= 1 && g.helperCount < kMaxLoadedKids && g.points >= moreKidsPrice(g.helperCount);
+}
+bool canSpeedUp(const Game& g) {
+    return g.helperCount >= 1 && g.speedUpgrades < kMaxLoadedUpgrades && g.points >= speedUpPrice(g.speedUpgrades);
+}
 
 void handleShopClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
     if (insideButton(x, y, layout.hireKidButton.rect)) {

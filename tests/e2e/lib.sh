@@ -24,6 +24,7 @@ E2E_TMP=""
 E2E_PIDS=()     # everything started here that may still be running
 E2E_RUN=0       # number of game runs so far; names their output files
 GAME_PID=""
+E2E_RUN_AS=()   # a command the game is started through, e.g. setpriv to another user
 GAME_OUT=""
 GAME_ERR=""
 GAME_RC=""
@@ -254,7 +255,7 @@ e2e_start_game() {
     # LeakSanitizer stays on; the suppressions cover system libraries only.
     (
         cd "$workdir" || exit 126
-        exec env HOME="$home" SDL_VIDEO_DRIVER=x11 \
+        exec ${E2E_RUN_AS[@]+"${E2E_RUN_AS[@]}"} env HOME="$home" SDL_VIDEO_DRIVER=x11 \
             LD_PRELOAD="$E2E_PRELOAD" _STDBUF_O=L _STDBUF_E=L \
             ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:print_summary=1" \
             LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/lsan.supp:print_suppressions=0" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saving and loading: a save with points, kids and upgrades is loaded at start
 # (its line, its kids standing at the bottom edge and throwing on their own,
-# every point saved), and a damaged save is refused and then replaced.
+# every point saved), and a damaged save is refused, then kept aside as
+# save.dat.bad when the first save replaces it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_setup "$@"
 
@@ -58,7 +59,7 @@ e2e_expect_file "$SAVE_L" "PELTERWICK_SAVE_1"$'\n'"$last"$'\n3\n4\n'
 n=$(grep -c -v -e '^Tomato Points: ' -e '^Save loaded! ' "$GAME_OUT")
 [ "$n" -eq 0 ] || e2e_fail "unexpected stdout lines: $(grep -v -e '^Tomato Points: ' -e '^Save loaded! ' "$GAME_OUT" | head -n 3)"
 
-# --- A damaged save: refused at start, replaced at the end -------------------
+# --- A damaged save: refused at start, kept aside and replaced at the end ----
 e2e_new_home damaged
 HOME_D=$NEW_HOME
 SAVE_D=$(e2e_save_path "$HOME_D" 1)
@@ -74,5 +75,7 @@ e2e_wait_exit 20
 e2e_expect_exit_code 0
 [ ! -s "$GAME_OUT" ] || e2e_fail "stdout after a refused save: $(head -n 3 "$GAME_OUT")"
 e2e_expect_file "$SAVE_D" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
+e2e_expect_file "$SAVE_D.bad" $'pelterwick_save_1\n40\n2\n1\n'
+e2e_expect_stderr_prefix "Moved the save file that failed to load aside to $SAVE_D.bad" 1
 
 e2e_log "PASS"

@@ -2,7 +2,9 @@
 # The shop: SHOP opens the panel, HIRE KID buys the first kid for 25 points
 # (its line, the save written at once, the kid standing at x 35), a second
 # HIRE KID and the unaffordable offers do nothing, clicks on the open shop
-# throw no tomato, and CLOSE SHOP closes the panel again.
+# throw no tomato, and CLOSE SHOP closes the panel again. With 100 kids and
+# 100 upgrades, what a save loads back at most, MORE KIDS and SPEED UP are
+# disabled and sell nothing, however many points there are.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_setup "$@"
 
@@ -91,5 +93,29 @@ e2e_expect_exit_code 0
 # The final save holds the last total printed (the kid's points) and the kid.
 last=$(grep -F "Tomato Points: " "$GAME_OUT" | tail -n 1 | sed 's/^Tomato Points: //')
 e2e_expect_file "$SAVE_S" "PELTERWICK_SAVE_1"$'\n'"${last:-0}"$'\n1\n0\n'
+
+# --- At the most a save keeps: 100 kids and 100 upgrades --------------------
+e2e_new_home full
+HOME_F=$NEW_HOME
+SAVE_F=$(e2e_save_path "$HOME_F" 1)
+e2e_write_save "$HOME_F" 1 1000000 100 100
+e2e_start_game "$HOME_F"
+e2e_wait_window
+e2e_expect_stdout_line "Save loaded! Points: 1000000, helpers: 100, speed upgrades: 100" 10
+e2e_click 877 34
+sleep 0.5
+e2e_shot shop-full
+shop_open "$SHOT" || e2e_fail "the shop did not open with 100 kids"
+e2e_expect_pixel "$SHOT" 333 257 "225,225,230" "MORE KIDS disabled fill at 100 kids"
+e2e_expect_pixel "$SHOT" 333 303 "225,225,230" "SPEED UP disabled fill at 100 upgrades"
+e2e_click 480 273
+e2e_click 480 319
+sleep 0.5
+grep -q -E "Helper hired!|Throwing speed upgraded!" "$GAME_OUT" && e2e_fail "the shop sold past what a save keeps"
+e2e_close_window
+e2e_wait_exit 20
+e2e_expect_exit_code 0
+[ "$(sed -n 3,4p "$SAVE_F" | tr '\n' ' ')" = "100 100 " ] ||
+    e2e_fail "the save no longer holds 100 kids and 100 upgrades: $(tr '\n' ' ' <"$SAVE_F")"
 
 e2e_log "PASS"

@@ -2,7 +2,8 @@
 // a text whose first line is not the tag, disagrees with an independent
 // reading of the three numbers, hands back values outside the load limits,
 // touches its output on a rejection, or when an accepted save does not come
-// back unchanged through the writer.
+// back unchanged through the writer; or when the reading of only the start of
+// a text accepts values that the whole text does not hold.
 #include "save/save_format.h"
 
 #include <cerrno>
@@ -64,6 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SaveData out = kSentinel;
     const SaveParse outcome = parseSave(text, out);
+
+    // The same text read as the start of a longer file, cut at every place:
+    // whatever it accepts, the whole text holds too.
+    for (std::size_t cut = 0; cut <= size; ++cut) {
+        SaveData head = kSentinel;
+        if (parseSave(text.substr(0, cut), head, true) == SaveParse::Ok) {
+            check(outcome == SaveParse::Ok);
+            check(sameData(head, out));
+        } else {
+            check(sameData(head, kSentinel));
+        }
+    }
 
     SaveData expected;
     check(outcome == expectedOutcome(text, expected));

@@ -12,6 +12,7 @@
 #include "app/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
+#include "save_rows.h"
 #include "world/tomatoes.h"
 
 #include <sys/resource.h>
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
     std::printf("| %-38s | %23.1f |\n", "hour simulated in (s)", hourSeconds);
     std::printf("| %-38s | %23.1f |\n", "start-up to first frame (ms)", startUpMs);
 
+    printSaveRows(b.app, quick);
     shutDown(b.app);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

@@ -1,0 +1,64 @@
+// One save file on disk, by its path: the durable, atomic write, the bounded
+// read, and the guard that keeps a file which failed to load from being
+// overwritten. Safe to call from the save writer's thread and the main
+// thread, though never for the same path at the same time.
+#pragma once
+
+#include "save/save_format.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The most of a save file that is ever read: plenty for the tag and three
+// numbers with any sensible white space between them. A real save is about
+// forty bytes; whatever lies beyond this is never looked at.
+inline constexpr std::size_t kMaxSaveReadBytes = 4096;
+
+enum class SaveRead {
+    Missing,        // nothing at the path: a fresh start
+    Unreadable,     // something is there but cannot be read; reason says why
+    NotRecognized,  // no first line (empty file, a directory) or a wrong tag
+    Incomplete,     // the tag, but not three numbers within the bounded read
+    Ok,             // data holds the loaded values
+};
+
+struct SaveReadResult {
+    SaveRead outcome = SaveRead::Missing;
+    SaveData data;       // the values, on Ok only
+    std::string reason;  // why the file could not be read, on Unreadable only
+};
+
+// Reads the save file at path without ever blocking: a FIFO, a device or a
+// socket is Unreadable without being opened for reading, and at most
+// kMaxSaveReadBytes of a regular file are read. Prints nothing.
+SaveReadResult readSaveFile(const std::filesystem::path& path);
+
+// Writes the counters to path: a temporary file beside it, created afresh
+// (whatever stood at its name is removed first), written, synced, then
+// renamed over path, and the directory synced. If path is guarded (see
+// guardSaveFile), the file there is first moved aside to its name plus
+// ".bad"; when that move fails nothing is written. Creates the directories
+// above path. Every problem is one whole line on stderr; returns true only
+// when the new save is in place.
+bool writeSaveFile(const std::filesystem::path& path, const SaveData& counters);
+
+// Marks the file at path as one that failed to load: the next write to path
+// moves it aside before replacing it.
+void guardSaveFile(const std::filesystem::path& path);
+
+// Ends the guard of path: its file loaded, or nothing is there to keep.
+void unguardSaveFile(const std::filesystem::path& path);
+
+bool isSaveFileGuarded(const std::filesystem::path& path);
+
+// The name a guarded file is moved aside to.
+std::filesystem::path movedAsidePath(const std::filesystem::path& path);
+
+// How many fsync calls saves have made since the process started: two per
+// save that gets that far, one for the file and one for its directory.
+std::uint64_t saveSyncCount();
+
+// Writes text and a newline to the stream in one piece, so that lines from
+// the save writer's thread and the main thread never mix.
+void writeLine(std::ostream& stream, const std::string& text);

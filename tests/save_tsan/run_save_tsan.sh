@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the save writer's tests with ThreadSanitizer and runs them; any data
+# race or lock misuse the sanitizer sees fails the run.
+#
+#   run_save_tsan.sh CXX SOURCE_DIR WORK_DIR
+set -euo pipefail
+
+cxx=$1
+src=$2
+work=$3
+
+mkdir -p "$work"
+"$cxx" -std=c++20 -g -O1 -Wall -Wextra -fsanitize=thread -pthread \
+    -I"$src" \
+    "$src/save/save_format.cpp" "$src/save/save_disk.cpp" "$src/save/save_writer.cpp" \
+    "$src/tests/save_writer_test.cpp" \
+    -lgtest -lgtest_main -o "$work/save_writer_tsan"
+
+cd "$work"
+TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1" exec ./save_writer_tsan
