@@ -67,11 +67,11 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
     EXPECT_TRUE(sameColor(readPixel(35, 505), kBlack)) << "the kid's head over Bob";
     EXPECT_TRUE(sameColor(readPixel(35 + 9, 520), kFallbackColor)) << "the tomato over the kid";
     EXPECT_TRUE(sameColor(readPixel(735, 50), kButtonFill)) << "SAVES button over the world";
-    // Where the panels overlap, the shop is on top; the save panel shows elsewhere.
-    EXPECT_TRUE(sameColor(readPixel(310, 390), kPanelFill)) << "shop panel interior";
-    EXPECT_TRUE(sameColor(readPixel(305, 390), kOutlineColor)) << "shop panel edge over the save panel";
+    // The save panel, which takes the clicks, is on top and hides the shop.
+    EXPECT_TRUE(sameColor(readPixel(310, 390), kPanelFill)) << "save panel interior";
+    EXPECT_TRUE(sameColor(readPixel(305, 390), kPanelFill)) << "the shop panel's edge under the save panel";
     EXPECT_TRUE(sameColor(readPixel(302, 130), kPanelFill)) << "save panel outside the shop";
-    EXPECT_TRUE(sameColor(readPixel(620, 240), kDisabledFill)) << "HIRE KID over slot 6";
+    EXPECT_TRUE(sameColor(readPixel(620, 240), kButtonFill)) << "slot 6 over HIRE KID";
 }
 
 TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
@@ -117,3 +117,42 @@ TEST_F(Frame, ResizeTakesEffectInTheNextFrame) {
     EXPECT_FLOAT_EQ(g.bobX, 700 - 0.8f * 490);
     EXPECT_EQ(g.bobDir, -1.0f);
 }
+
+TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
+    // The shop lies wholly inside the save panel. With both open, a click
+    // where the shop's HIRE KID would be goes to the save panel, so that is
+    // what must be seen there: slot 5, not an enabled HIRE KID.
+    constexpr float kX = 480, kY = 227;  // HIRE KID's middle, in slot 5
+    const Layout l = computeLayout(960, 540, true, true);
+    ASSERT_TRUE(insideButton(kX, kY, l.hireKidButton.rect));
+    ASSERT_TRUE(insideButton(kX, kY, l.slotButtons[4].rect));
+    writeFile(getSavePathForSlot(5), "PELTERWICK_SAVE_1\n3\n0\n0\n");
+    g.points = 25;  // HIRE KID enabled
+    g.shopOpen = true;
+    g.savePanelOpen = true;
+    runFrame(g, 5000, 960, 540);
+    const int slotLeft = static_cast<int>(l.slotButtons[4].rect.x);
+    const int hireLeft = static_cast<int>(l.hireKidButton.rect.x);
+    EXPECT_TRUE(sameColor(readPixel(slotLeft, static_cast<int>(kY) + 10), kOutlineColor))
+        << "slot 5's left edge crosses HIRE KID";
+    EXPECT_TRUE(sameColor(readPixel(hireLeft, static_cast<int>(kY) + 10), kButtonFill))
+        << "HIRE KID's left edge is hidden under slot 4";
+    const int shopLeft = static_cast<int>(l.shopPanel.x);
+    EXPECT_TRUE(sameColor(readPixel(shopLeft, 300), kPanelFill)) << "the shop's edge is hidden";
+
+    // The click selects the slot seen there and buys nothing; the save
+    // panel closes in the same frame and the shop shows again.
+    StreamCapture out(std::cout);
+    pushMouse(kX, kY);
+    runFrame(g, 5016, 960, 540);
+    EXPECT_EQ(activeSaveSlot, 5);
+    EXPECT_NE(out.text().find("Selected save slot 5!\n"), std::string::npos) << out.text();
+    EXPECT_EQ(out.text().find("hired"), std::string::npos) << out.text();
+    EXPECT_EQ(g.points, 3);
+    EXPECT_EQ(g.helperCount, 0);
+    EXPECT_FALSE(g.savePanelOpen);
+    EXPECT_TRUE(g.shopOpen);
+    EXPECT_TRUE(sameColor(readPixel(hireLeft, static_cast<int>(kY) + 10), kOutlineColor))
+        << "HIRE KID shows once the save panel is closed";
+}
+
