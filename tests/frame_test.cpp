@@ -1,13 +1,19 @@
 // The frame: its time step, its order of work, and what it draws in which
 // order.
+#include "app/app.h"
 #include "app/frame.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_path.h"
 #include "test_support.h"
+#include "ui/save_panel.h"
+#include "world/kids.h"
+#include "world/tomatoes.h"
 
 #include <iostream>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -156,3 +162,167 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
         << "HIRE KID shows once the save panel is closed";
 }
 
+namespace {
+
+// Everything a player could learn from a session besides its picture.
+struct SessionOutcome {
+    Game game;
+    std::string console;
+    std::string saves;  // every slot's file, in slot order
+    int activeSlot = 0;
+    int framesShown = 0;
+};
+
+bool sameTomato(const Tomato& a, const Tomato& b) {
+    auto fields = [](const Tomato& t) {
+        return std::tie(t.startX, t.startY, t.targetX, t.targetY, t.posX, t.posY, t.progress, t.duration,
+                        t.stickX, t.stickY, t.frameStartedAt, t.fadeStartedAt, t.frameIndex, t.landed,
+                        t.stuck, t.fading, t.animDone, t.missed, t.scored);
+    };
+    return fields(a) == fields(b);
+}
+
+constexpr SDL_Color kUntouched{1, 2, 3, 255};  // the target's colour before a frame
+
+// Twelve seconds of play in a fresh home, with the real splat animation:
+// three kids, throws at Bob and past him, the shop, a purchase, the SAVE
+// button and a switch of save slot. The window's flags for each frame come
+// from flagsAt; the events and the clock are the same for every caller.
+SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
+    ScratchHome home;
+    writeFile(getSavePathForSlot(3), "PELTERWICK_SAVE_1\n40\n1\n0\n");
+    SessionOutcome result;
+    Game& g = result.game;
+    g = freshGame(0);
+    loadSplatFrames(gRenderer, "tomato-splat.gif", g.splatFrames);
+    EXPECT_GT(g.splatFrames.size(), 14u);
+    g.points = 160;  // a fourth kid (100) and a speed upgrade (40)
+    g.helperCount = 3;
+    resetHelpers(g, 0);
+    StreamCapture out(std::cout);
+    std::uint64_t now = 0;
+    for (int frame = 1; frame <= 1200; ++frame) {
+        now += frame % 5 == 0 ? 17 : 8;  // a late frame now and then
+        switch (frame) {
+        case 30: pushMouse(480, 380); break;  // Bob's body
+        case 31: pushMouse(480, 100); break;  // above him: a miss
+        case 200: pushMouse(877, 34); break;  // SHOP
+        case 210: pushMouse(480, 273); break;  // MORE KIDS
+        case 260: pushMouse(480, 319); break;  // SPEED UP
+        case 300: pushMouse(877, 34); break;   // CLOSE SHOP
+        case 400: pushMouse(580, 34); break;   // SAVE
+        case 700: pushMouse(690, 34); break;   // SAVES
+        case 720: pushMouse(586, 198); break;  // slot 3
+        case 900: pushMouse(300, 420); pushMouse(310, 420); break;
+        default: break;
+        }
+        clearTo(kUntouched);
+        const SDL_WindowFlags flags = flagsAt(frame);
+        const bool shown = playFrame(g, now, 960, 540, flags);
+        result.framesShown += shown;
+        EXPECT_EQ(shown, windowCanBeSeen(flags)) << frame;
+        EXPECT_EQ(sameColor(readPixel(950, 300), kUntouched), !shown)
+            << "frame " << frame << (shown ? ": not drawn" : ": drawn while unseen");
+    }
+    result.console = out.text();
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        result.saves += std::to_string(slot) + ":" + readFile(getSavePathForSlot(slot)) + ";";
+    result.activeSlot = activeSaveSlot;
+    for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
+    g.splatFrames.clear();
+    return result;
+}
+
+}  // namespace
+
+TEST(WindowFlags, OnlyAWindowThatCanBeSeenIsDrawn) {
+    struct Case {
+        SDL_WindowFlags flags;
+        bool seen;
+    } cases[] = {
+        {0, true},
+        {SDL_WINDOW_RESIZABLE | SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS, true},
+        {SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN, true},
+        {SDL_WINDOW_MINIMIZED, false},
+        {SDL_WINDOW_HIDDEN, false},
+        {SDL_WINDOW_OCCLUDED, false},
+        {SDL_WINDOW_RESIZABLE | SDL_WINDOW_OCCLUDED, false},
+        {SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowCanBeSeen(c.flags), c.seen) << std::hex << c.flags;
+}
+
+TEST_F(Frame, AHiddenWindowReportsItselfUnseen) {
+    ASSERT_TRUE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+    ASSERT_TRUE(SDL_HideWindow(window)) << SDL_GetError();
+    EXPECT_FALSE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+    ASSERT_TRUE(SDL_ShowWindow(window)) << SDL_GetError();
+    EXPECT_TRUE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+}
+
+TEST_F(Frame, AnUnseenWindowPlaysTheSameGame) {
+    const SessionOutcome seen = playSession([](int) -> SDL_WindowFlags { return SDL_WINDOW_RESIZABLE; });
+    // Hidden, then minimised, then covered, with short looks in between;
+    // clicks come also while nothing is drawn.
+    const SessionOutcome unseen = playSession([](int frame) -> SDL_WindowFlags {
+        if (frame % 300 == 0) return SDL_WINDOW_RESIZABLE;
+        if (frame < 400) return SDL_WINDOW_HIDDEN;
+        if (frame < 800) return SDL_WINDOW_MINIMIZED;
+        return SDL_WINDOW_RESIZABLE | SDL_WINDOW_OCCLUDED;
+    });
+    EXPECT_EQ(seen.framesShown, 1200);
+    EXPECT_EQ(unseen.framesShown, 4);
+
+    // The session did something worth comparing.
+    EXPECT_NE(seen.console.find("Tomato Points: "), std::string::npos);
+    EXPECT_NE(seen.console.find("Helper hired! Total: 4"), std::string::npos) << seen.console;
+    EXPECT_NE(seen.console.find("Throwing speed upgraded!"), std::string::npos) << seen.console;
+    EXPECT_NE(seen.console.find("Saved slot 1!"), std::string::npos) << seen.console;
+    EXPECT_NE(seen.console.find("Selected save slot 3!"), std::string::npos) << seen.console;
+
+    EXPECT_EQ(unseen.console, seen.console);
+    EXPECT_EQ(unseen.saves, seen.saves);
+    EXPECT_EQ(unseen.activeSlot, seen.activeSlot);
+    const Game& a = seen.game;
+    const Game& b = unseen.game;
+    EXPECT_EQ(std::tie(b.points, b.helperCount, b.speedUpgrades), std::tie(a.points, a.helperCount, a.speedUpgrades));
+    EXPECT_EQ(std::tie(b.bobX, b.bobDir, b.bobPauseUntil, b.bobLastDecision, b.bobLastEat),
+              std::tie(a.bobX, a.bobDir, a.bobPauseUntil, a.bobLastDecision, a.bobLastEat));
+    EXPECT_EQ(std::tie(b.savePanelOpen, b.shopOpen, b.now, b.running), std::tie(a.savePanelOpen, a.shopOpen, a.now, a.running));
+    EXPECT_EQ(b.rng, a.rng);
+    ASSERT_EQ(b.helpers.size(), a.helpers.size());
+    for (std::size_t i = 0; i < a.helpers.size(); ++i) {
+        EXPECT_EQ(b.helpers[i].nextThrow, a.helpers[i].nextThrow) << i;
+        EXPECT_EQ(b.helpers[i].throwPoseUntil, a.helpers[i].throwPoseUntil) << i;
+    }
+    ASSERT_EQ(b.tomatoes.size(), a.tomatoes.size());
+    EXPECT_GT(a.tomatoes.size(), 3u);
+    for (std::size_t i = 0; i < a.tomatoes.size(); ++i) EXPECT_TRUE(sameTomato(b.tomatoes[i], a.tomatoes[i])) << i;
+}
+
+TEST_F(Frame, AWindowShownAgainShowsTheFrameItWouldHaveShown) {
+    // Two games play the same second; one is hidden for all but its last
+    // frame. That last frame is the same picture in both.
+    Game hidden = g;
+    std::vector<Uint32> pictures[2];
+    Game* games[2] = {&g, &hidden};
+    for (int which = 0; which < 2; ++which) {
+        Game& game = *games[which];
+        game.helperCount = 2;
+        resetHelpers(game, 0);
+        launchTomato(game, 50, 400, 480, 380, 0, game.bobX, 137, 672, 378);
+        for (std::uint64_t now = 8; now <= 1600; now += 8) {
+            const bool last = now == 1600;
+            playFrame(game, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
+        }
+        SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            pictures[which].insert(pictures[which].end(), row, row + s->w);
+        }
+        SDL_DestroySurface(s);
+    }
+    EXPECT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the first frame after hiding differs";
+}
