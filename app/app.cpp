@@ -23,6 +23,9 @@ constexpr int kWindowH = 540;
 constexpr const char* kBobIdleFile = "bobidle.png";
 constexpr const char* kBobEatFile = "bobeat.png";
 constexpr const char* kSplatFile = "tomato-splat.gif";
+// A window with any of these shows none of its pixels: its frames are not drawn.
+constexpr SDL_WindowFlags kUnseenWindowFlags =
+    SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
 
 // One 32-bit value from the platform's random source, read once.
 std::uint32_t randomSeed() {
@@ -100,13 +103,24 @@ bool startUp(App& app) {
     return true;
 }
 
+bool windowCanBeSeen(SDL_WindowFlags flags) {
+    return (flags & kUnseenWindowFlags) == 0;
+}
+
+bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags) {
+    Layout layout = updateFrame(g, now, winW, winH);
+    if (!windowCanBeSeen(flags)) return false;
+    drawFrame(g, layout, now);
+    SDL_RenderPresent(gRenderer);
+    return true;
+}
+
 void runLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     int winW = 0;
     int winH = 0;
     SDL_GetWindowSize(app.window, &winW, &winH);
-    runFrame(app.game, now, winW, winH);
-    SDL_RenderPresent(gRenderer);
+    playFrame(app.game, now, winW, winH, SDL_GetWindowFlags(app.window));
     SDL_Delay(kFrameDelayMs);
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdint>
+
 struct App {
     SDL_Window* window = nullptr;  // the one window
     Game game;                     // everything the game knows
@@ -17,7 +19,17 @@ struct App {
 // created and returns false.
 bool startUp(App& app);
 
-// One pass of the loop at the clock's now: frame, present, delay.
+// True when some of a window with these flags can be seen: it is neither
+// minimised, nor hidden, nor covered by other windows.
+bool windowCanBeSeen(SDL_WindowFlags flags);
+
+// A pass's frame at now in a window winW x winH with these flags: the events
+// and the world always, exactly as when drawing; the picture is composed and
+// presented only when the window can be seen. Returns whether it was.
+bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags);
+
+// One pass of the loop at the clock's now: the frame for the window's flags
+// of this moment, then the delay.
 void runLoopPass(App& app);
 
 // Saves a last time and releases everything in reverse order of creation.

@@ -47,12 +47,14 @@ void drawFrame(const Game& g, Layout& layout, std::uint64_t now) {
     drawHelpers(g, now, layout);
     drawTomatoes(g, now, layout.winW);
     drawHud(g, layout);
-    if (g.savePanelOpen) {
-        drawPanelFrame(layout.savePanel);
-        drawSavePanelContents(layout);
-    }
+    // With both panels open every click goes to the save panel, so it is the
+    // one drawn on top: what the player sees is what the click reaches.
     if (g.shopOpen) {
         drawPanelFrame(layout.shopPanel);
         drawShopContents(g, layout);
+    }
+    if (g.savePanelOpen) {
+        drawPanelFrame(layout.savePanel);
+        drawSavePanelContents(layout);
     }
 }

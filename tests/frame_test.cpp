@@ -1,5 +1,6 @@
 // The frame: its time step, its order of work, and what it draws in which
 // order.
+#include "app/app.h"
 #include "app/frame.h"
 #include "app/layout.h"
 #include "render/text.h"
@@ -7,8 +8,13 @@
 #include "save/save_path.h"
 #include "save/save_writer.h"
 #include "test_support.h"
+#include "ui/save_panel.h"
+#include "world/kids.h"
+#include "world/tomatoes.h"
 
 #include <iostream>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -68,11 +74,11 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
     EXPECT_TRUE(sameColor(readPixel(35, 505), kBlack)) << "the kid's head over Bob";
     EXPECT_TRUE(sameColor(readPixel(35 + 9, 520), kFallbackColor)) << "the tomato over the kid";
     EXPECT_TRUE(sameColor(readPixel(735, 50), kButtonFill)) << "SAVES button over the world";
-    // Where the panels overlap, the shop is on top; the save panel shows elsewhere.
-    EXPECT_TRUE(sameColor(readPixel(310, 390), kPanelFill)) << "shop panel interior";
-    EXPECT_TRUE(sameColor(readPixel(305, 390), kOutlineColor)) << "shop panel edge over the save panel";
+    // The save panel, which takes the clicks, is on top and hides the shop.
+    EXPECT_TRUE(sameColor(readPixel(310, 390), kPanelFill)) << "save panel interior";
+    EXPECT_TRUE(sameColor(readPixel(305, 390), kPanelFill)) << "the shop panel's edge under the save panel";
     EXPECT_TRUE(sameColor(readPixel(302, 130), kPanelFill)) << "save panel outside the shop";
-    EXPECT_TRUE(sameColor(readPixel(620, 240), kDisabledFill)) << "HIRE KID over slot 6";
+    EXPECT_TRUE(sameColor(readPixel(620, 240), kButtonFill)) << "slot 6 over HIRE KID";
 }
 
 TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
@@ -118,4 +124,207 @@ TEST_F(Frame, ResizeTakesEffectInTheNextFrame) {
     runFrame(g, 32, 700, 400);
     EXPECT_FLOAT_EQ(g.bobX, 700 - 0.8f * 490);
     EXPECT_EQ(g.bobDir, -1.0f);
+}
+
+TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
+    // The shop lies wholly inside the save panel. With both open, a click
+    // where the shop's HIRE KID would be goes to the save panel, so that is
+    // what must be seen there: slot 5, not an enabled HIRE KID.
+    constexpr float kX = 480, kY = 227;  // HIRE KID's middle, in slot 5
+    const Layout l = computeLayout(960, 540, true, true);
+    ASSERT_TRUE(insideButton(kX, kY, l.hireKidButton.rect));
+    ASSERT_TRUE(insideButton(kX, kY, l.slotButtons[4].rect));
+    writeFile(getSavePathForSlot(5), "PELTERWICK_SAVE_1\n3\n0\n0\n");
+    g.points = 25;  // HIRE KID enabled
+    g.shopOpen = true;
+    g.savePanelOpen = true;
+    runFrame(g, 5000, 960, 540);
+    const int slotLeft = static_cast<int>(l.slotButtons[4].rect.x);
+    const int hireLeft = static_cast<int>(l.hireKidButton.rect.x);
+    EXPECT_TRUE(sameColor(readPixel(slotLeft, static_cast<int>(kY) + 10), kOutlineColor))
+        << "slot 5's left edge crosses HIRE KID";
+    EXPECT_TRUE(sameColor(readPixel(hireLeft, static_cast<int>(kY) + 10), kButtonFill))
+        << "HIRE KID's left edge is hidden under slot 4";
+    const int shopLeft = static_cast<int>(l.shopPanel.x);
+    EXPECT_TRUE(sameColor(readPixel(shopLeft, 300), kPanelFill)) << "the shop's edge is hidden";
+
+    // The click selects the slot seen there and buys nothing; the save
+    // panel closes in the same frame and the shop shows again.
+    StreamCapture out(std::cout);
+    pushMouse(kX, kY);
+    runFrame(g, 5016, 960, 540);
+    EXPECT_EQ(activeSaveSlot, 5);
+    EXPECT_NE(out.text().find("Selected save slot 5!\n"), std::string::npos) << out.text();
+    EXPECT_EQ(out.text().find("hired"), std::string::npos) << out.text();
+    EXPECT_EQ(g.points, 3);
+    EXPECT_EQ(g.helperCount, 0);
+    EXPECT_FALSE(g.savePanelOpen);
+    EXPECT_TRUE(g.shopOpen);
+    EXPECT_TRUE(sameColor(readPixel(hireLeft, static_cast<int>(kY) + 10), kOutlineColor))
+        << "HIRE KID shows once the save panel is closed";
+}
+
+namespace {
+
+// Everything a player could learn from a session besides its picture.
+struct SessionOutcome {
+    Game game;
+    std::string console;
+    std::string saves;  // every slot's file, in slot order
+    int activeSlot = 0;
+    int framesShown = 0;
+};
+
+bool sameTomato(const Tomato& a, const Tomato& b) {
+    auto fields = [](const Tomato& t) {
+        return std::tie(t.startX, t.startY, t.targetX, t.targetY, t.posX, t.posY, t.progress, t.duration,
+                        t.stickX, t.stickY, t.frameStartedAt, t.fadeStartedAt, t.frameIndex, t.landed,
+                        t.stuck, t.fading, t.animDone, t.missed, t.scored);
+    };
+    return fields(a) == fields(b);
+}
+
+constexpr SDL_Color kUntouched{1, 2, 3, 255};  // the target's colour before a frame
+
+// Twelve seconds of play in a fresh home, with the real splat animation:
+// three kids, throws at Bob and past him, the shop, a purchase, the SAVE
+// button and a switch of save slot. The window's flags for each frame come
+// from flagsAt; the events and the clock are the same for every caller.
+SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
+    ScratchHome home;
+    writeFile(getSavePathForSlot(3), "PELTERWICK_SAVE_1\n40\n1\n0\n");
+    SessionOutcome result;
+    Game& g = result.game;
+    g = freshGame(0);
+    loadSplatFrames(gRenderer, "tomato-splat.gif", g.splatFrames);
+    EXPECT_GT(g.splatFrames.size(), 14u);
+    g.points = 160;  // a fourth kid (100) and a speed upgrade (40)
+    g.helperCount = 3;
+    resetHelpers(g, 0);
+    StreamCapture out(std::cout);
+    std::uint64_t now = 0;
+    for (int frame = 1; frame <= 1200; ++frame) {
+        now += frame % 5 == 0 ? 17 : 8;  // a late frame now and then
+        switch (frame) {
+        case 30: pushMouse(480, 380); break;  // Bob's body
+        case 31: pushMouse(480, 100); break;  // above him: a miss
+        case 200: pushMouse(877, 34); break;  // SHOP
+        case 210: pushMouse(480, 273); break;  // MORE KIDS
+        case 260: pushMouse(480, 319); break;  // SPEED UP
+        case 300: pushMouse(877, 34); break;   // CLOSE SHOP
+        case 400: pushMouse(580, 34); break;   // SAVE
+        case 700: pushMouse(690, 34); break;   // SAVES
+        case 720: pushMouse(586, 198); break;  // slot 3
+        case 900: pushMouse(300, 420); pushMouse(310, 420); break;
+        default: break;
+        }
+        clearTo(kUntouched);
+        const SDL_WindowFlags flags = flagsAt(frame);
+        const bool shown = playFrame(g, now, 960, 540, flags);
+        result.framesShown += shown;
+        EXPECT_EQ(shown, windowCanBeSeen(flags)) << frame;
+        EXPECT_EQ(sameColor(readPixel(950, 300), kUntouched), !shown)
+            << "frame " << frame << (shown ? ": not drawn" : ": drawn while unseen");
+    }
+    result.console = out.text();
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        result.saves += std::to_string(slot) + ":" + readFile(getSavePathForSlot(slot)) + ";";
+    result.activeSlot = activeSaveSlot;
+    for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
+    g.splatFrames.clear();
+    return result;
+}
+
+}  // namespace
+
+TEST(WindowFlags, OnlyAWindowThatCanBeSeenIsDrawn) {
+    struct Case {
+        SDL_WindowFlags flags;
+        bool seen;
+    } cases[] = {
+        {0, true},
+        {SDL_WINDOW_RESIZABLE | SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS, true},
+        {SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN, true},
+        {SDL_WINDOW_MINIMIZED, false},
+        {SDL_WINDOW_HIDDEN, false},
+        {SDL_WINDOW_OCCLUDED, false},
+        {SDL_WINDOW_RESIZABLE | SDL_WINDOW_OCCLUDED, false},
+        {SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowCanBeSeen(c.flags), c.seen) << std::hex << c.flags;
+}
+
+TEST_F(Frame, AHiddenWindowReportsItselfUnseen) {
+    ASSERT_TRUE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+    ASSERT_TRUE(SDL_HideWindow(window)) << SDL_GetError();
+    EXPECT_FALSE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+    ASSERT_TRUE(SDL_ShowWindow(window)) << SDL_GetError();
+    EXPECT_TRUE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+}
+
+TEST_F(Frame, AnUnseenWindowPlaysTheSameGame) {
+    const SessionOutcome seen = playSession([](int) -> SDL_WindowFlags { return SDL_WINDOW_RESIZABLE; });
+    // Hidden, then minimised, then covered, with short looks in between;
+    // clicks come also while nothing is drawn.
+    const SessionOutcome unseen = playSession([](int frame) -> SDL_WindowFlags {
+        if (frame % 300 == 0) return SDL_WINDOW_RESIZABLE;
+        if (frame < 400) return SDL_WINDOW_HIDDEN;
+        if (frame < 800) return SDL_WINDOW_MINIMIZED;
+        return SDL_WINDOW_RESIZABLE | SDL_WINDOW_OCCLUDED;
+    });
+    EXPECT_EQ(seen.framesShown, 1200);
+    EXPECT_EQ(unseen.framesShown, 4);
+
+    // The session did something worth comparing.
+    EXPECT_NE(seen.console.find("Tomato Points: "), std::string::npos);
+    EXPECT_NE(seen.console.find("Helper hired! Total: 4"), std::string::npos) << seen.console;
+    EXPECT_NE(seen.console.find("Throwing speed upgraded!"), std::string::npos) << seen.console;
+    EXPECT_NE(seen.console.find("Saved slot 1!"), std::string::npos) << seen.console;
+    EXPECT_NE(seen.console.find("Selected save slot 3!"), std::string::npos) << seen.console;
+
+    EXPECT_EQ(unseen.console, seen.console);
+    EXPECT_EQ(unseen.saves, seen.saves);
+    EXPECT_EQ(unseen.activeSlot, seen.activeSlot);
+    const Game& a = seen.game;
+    const Game& b = unseen.game;
+    EXPECT_EQ(std::tie(b.points, b.helperCount, b.speedUpgrades), std::tie(a.points, a.helperCount, a.speedUpgrades));
+    EXPECT_EQ(std::tie(b.bobX, b.bobDir, b.bobPauseUntil, b.bobLastDecision, b.bobLastEat),
+              std::tie(a.bobX, a.bobDir, a.bobPauseUntil, a.bobLastDecision, a.bobLastEat));
+    EXPECT_EQ(std::tie(b.savePanelOpen, b.shopOpen, b.now, b.running), std::tie(a.savePanelOpen, a.shopOpen, a.now, a.running));
+    EXPECT_EQ(b.rng, a.rng);
+    ASSERT_EQ(b.helpers.size(), a.helpers.size());
+    for (std::size_t i = 0; i < a.helpers.size(); ++i) {
+        EXPECT_EQ(b.helpers[i].nextThrow, a.helpers[i].nextThrow) << i;
+        EXPECT_EQ(b.helpers[i].throwPoseUntil, a.helpers[i].throwPoseUntil) << i;
+    }
+    ASSERT_EQ(b.tomatoes.size(), a.tomatoes.size());
+    EXPECT_GT(a.tomatoes.size(), 3u);
+    for (std::size_t i = 0; i < a.tomatoes.size(); ++i) EXPECT_TRUE(sameTomato(b.tomatoes[i], a.tomatoes[i])) << i;
+}
+
+TEST_F(Frame, AWindowShownAgainShowsTheFrameItWouldHaveShown) {
+    // Two games play the same second; one is hidden for all but its last
+    // frame. That last frame is the same picture in both.
+    Game hidden = g;
+    std::vector<Uint32> pictures[2];
+    Game* games[2] = {&g, &hidden};
+    for (int which = 0; which < 2; ++which) {
+        Game& game = *games[which];
+        game.helperCount = 2;
+        resetHelpers(game, 0);
+        launchTomato(game, 50, 400, 480, 380, 0, game.bobX, 137, 672, 378);
+        for (std::uint64_t now = 8; now <= 1600; now += 8) {
+            const bool last = now == 1600;
+            playFrame(game, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
+        }
+        SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            pictures[which].insert(pictures[which].end(), row, row + s->w);
+        }
+        SDL_DestroySurface(s);
+    }
+    EXPECT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the first frame after hiding differs";
 }

@@ -18,6 +18,7 @@ constexpr Point kOnSave{580, 34};
 constexpr Point kOnShop{877, 34};
 constexpr Point kOnSlot2{478, 198};
 constexpr Point kOnHireKid{480, 227};
+constexpr Point kOnSpeedUp{480, 319};
 constexpr Point kAway{480, 470};  // no button, no panel
 
 void pushFinger(float nx, float ny) {
@@ -179,4 +180,71 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     EXPECT_EQ(g.helperCount, 1);
     EXPECT_EQ(g.points, 5);
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
+}
+
+TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
+    // SDL reports some presses twice: as a left press and as a finger touch.
+    // The left press is routed; the finger copy is dropped. A real touch
+    // screen's finger, and the mouse copy of a real touch, keep their tests
+    // above.
+    struct Case {
+        const char* what;
+        SDL_MouseID mouseWhich;  // the left press's device
+        SDL_TouchID touchID;     // the finger event's device
+    } cases[] = {
+        {"a pen tap", SDL_PEN_MOUSEID, SDL_PEN_TOUCHID},
+        {"a mouse press copied to touch", 0, SDL_MOUSE_TOUCHID},
+    };
+    for (const Case& c : cases) {
+        for (const bool fingerFirst : {false, true}) {
+            const std::string what = std::string(c.what) + (fingerFirst ? ", finger queued first" : "");
+            auto pushBoth = [&](Point at) {
+                SDL_Event finger{};
+                finger.type = SDL_EVENT_FINGER_DOWN;
+                finger.tfinger.touchID = c.touchID;
+                finger.tfinger.fingerID = 1;
+                finger.tfinger.x = at.x / 960.0f;
+                finger.tfinger.y = at.y / 540.0f;
+                if (fingerFirst) {
+                    ASSERT_TRUE(SDL_PushEvent(&finger));
+                }
+                pushMouse(at.x, at.y, SDL_BUTTON_LEFT, c.mouseWhich);
+                if (!fingerFirst) {
+                    ASSERT_TRUE(SDL_PushEvent(&finger));
+                }
+            };
+            // On SHOP: acted on twice, the shop would open and shut again.
+            g = freshGame(0);
+            pushBoth(kOnShop);
+            pumpEvents(g, layout, 0);
+            EXPECT_TRUE(g.shopOpen) << what;
+
+            // Away from the buttons: one tomato, at the press's own point.
+            g = freshGame(0);
+            pushBoth({kAway.x + 3, kAway.y - 7});
+            pumpEvents(g, layout, 0);
+            ASSERT_EQ(g.tomatoes.size(), 1u) << what;
+            EXPECT_EQ(g.tomatoes[0].targetX, kAway.x + 3) << what;
+            EXPECT_EQ(g.tomatoes[0].targetY, kAway.y - 7) << what;
+
+            // On SPEED UP in the open shop, with points for two upgrades
+            // (40 and 70): bought once, not twice.
+            g = freshGame(0);
+            g.shopOpen = true;
+            g.helperCount = 1;
+            g.points = 40 + 70;
+            StreamCapture out(std::cout);
+            pushBoth(kOnSpeedUp);
+            pumpEvents(g, layout, 0);
+            EXPECT_EQ(g.speedUpgrades, 1) << what;
+            EXPECT_EQ(g.points, 70) << what;
+            EXPECT_EQ(out.text(), "Throwing speed upgraded!\n") << what;
+        }
+    }
+
+    // Only those two devices are copies: any other touch id is a real finger.
+    EXPECT_TRUE(isCopiedTouch(SDL_PEN_TOUCHID));
+    EXPECT_TRUE(isCopiedTouch(SDL_MOUSE_TOUCHID));
+    for (const SDL_TouchID real : {SDL_TouchID{1}, SDL_TouchID{7}, SDL_TouchID{0x7fffffff}})
+        EXPECT_FALSE(isCopiedTouch(real)) << real;
 }

@@ -1,13 +1,17 @@
 // Tomatoes: hit or miss at the throw, flight, sticking, animation, fade and
 // scoring, and how they are drawn.
 #include "app/layout.h"
+#include "render/text.h"
 #include "test_support.h"
 #include "world/bob.h"
+#include "world/kids.h"
 #include "world/tomatoes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -223,10 +227,174 @@ TEST(Tomatoes, FadedHitsLeaveTheListButEverythingVisibleStays) {
     for (const Tomato& t : g.tomatoes) missesLeft += t.missed;
     EXPECT_EQ(missesLeft, misses);
 
-    // Without sprite frames every hit stays visible as a square, so none is dropped.
+    // Without sprite frames every hit stays visible as a square, so none at a
+    // place of its own is dropped.
     Game squares = freshGame(0);
     for (int i = 0; i < 20; ++i)
-        launchTomato(squares, 50, 400, bodyX(squares.bobX), kBodyY, 0, squares.bobX, 137, 672, 378);
+        launchTomato(squares, 50, 400, bodyX(squares.bobX) + static_cast<float>(i), kBodyY, 0, squares.bobX,
+                     137, 672, 378);
     for (std::uint64_t t = 8; t < 5000; t += 8) updateTomatoes(squares, t, 0.008f, l);
     EXPECT_EQ(squares.tomatoes.size(), 20u);
+}
+
+TEST(Tomatoes, ASquareHiddenForGoodUnderALaterOneIsDropped) {
+    // A first tomato lands on Bob 20 px right of and 10 px above his centre
+    // and scores; a second, launched at 500 ms, lands somewhere. Without
+    // sprite frames the first one goes only when the second has scored at
+    // exactly its offset, so that it lies under the second in every frame
+    // to come.
+    struct Case {
+        const char* what;
+        int frameCount;
+        bool firstIsMiss;       // the first one misses instead, landing at the second's spot
+        float dx, dy;           // the second's target, from Bob's centre
+        std::size_t leftAfter;  // tomatoes left once both have landed
+    } cases[] = {
+        {"same offset", 0, false, 20, -10, 1},
+        {"one pixel further right", 0, false, 21, -10, 2},
+        {"a quarter pixel lower", 0, false, 20, -9.75f, 2},
+        {"a miss under a hit stays: Bob walks on", 0, true, 20, -10, 2},
+        {"sprites fade on their own time", 14, false, 20, -10, 2},
+    };
+    constexpr float kFirstY = 100, kSecondY = 110;  // launch heights tell the two apart
+    for (const Case& c : cases) {
+        Game g = freshGame(0);
+        g.splatFrames = frames(c.frameCount, 40);
+        const Layout l = startLayout();
+        const float cx = bodyX(100), cy = kBodyY;
+        StreamCapture out(std::cout);
+        if (c.firstIsMiss)
+            launchTomato(g, cx, kFirstY, cx + c.dx, cy + c.dy, 0, -5000, 0, 1, 1);  // Bob far away
+        else
+            launchTomato(g, cx + 20, kFirstY, cx + 20, cy - 10, 0, 100, 137, 672, 378);
+        std::uint64_t now = 0;
+        for (; now < 500; now += 10) updateTomatoes(g, now, 0.01f, l);
+        ASSERT_TRUE(g.tomatoes[0].landed) << c.what;
+
+        launchTomato(g, cx + c.dx, kSecondY, cx + c.dx, cy + c.dy, now, 100, 137, 672, 378);
+        ASSERT_FALSE(g.tomatoes[1].missed) << c.what;
+        updateTomatoes(g, now += 10, 0.01f, l);
+        EXPECT_EQ(g.tomatoes.size(), 2u) << c.what << ": the second one is still in flight";
+        for (int i = 0; i < 50; ++i) updateTomatoes(g, now += 10, 0.01f, l);
+        ASSERT_TRUE(g.tomatoes.back().scored) << c.what;
+        EXPECT_EQ(g.tomatoes.size(), c.leftAfter) << c.what;
+        EXPECT_EQ(g.tomatoes.back().startY, kSecondY) << c.what << ": the later one stays";
+        EXPECT_EQ(g.tomatoes.front().startY, c.leftAfter == 1 ? kSecondY : kFirstY) << c.what;
+        EXPECT_EQ(g.points, c.firstIsMiss ? 1 : 2) << c.what << ": a dropped square keeps its point";
+    }
+}
+
+namespace {
+
+// Pixels of the whole render target.
+std::vector<Uint32> targetPixels() {
+    SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
+    EXPECT_NE(s, nullptr) << SDL_GetError();
+    if (!s) return {};
+    std::vector<Uint32> pixels;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        pixels.insert(pixels.end(), row, row + s->w);
+    }
+    SDL_DestroySurface(s);
+    return pixels;
+}
+
+// Kids at full speed, with the player's throws mixed in: hits at the kids'
+// own spot, misses, and if asked hits elsewhere on Bob (each of those most
+// likely at an offset of its own, as Bob stands at a fractional x). Plays
+// one frame of the world but the tomatoes' update.
+void playBusyFrame(Game& g, const Layout& l, std::uint64_t now, float dt, int frame, bool hitsElsewhere) {
+    updateBob(g, now, dt, l);
+    updateHelpers(g, now, l);
+    const float cx = g.bobX + 0.5f * l.bobW;
+    const float kidsY = l.bobY + 0.52f * l.bobH;
+    if (frame % 40 == 0) throwTomato(g, l, cx, kidsY, now);      // the kids' spot
+    if (frame % 55 == 0) throwTomato(g, l, cx, kidsY + 1, now);  // one pixel below it
+    if (hitsElsewhere && frame % 70 == 0)
+        throwTomato(g, l, cx + static_cast<float>(frame / 70 % 7) * 9, l.bobY + 0.6f * l.bobH, now);
+    if (frame % 130 == 0) throwTomato(g, l, 300 + static_cast<float>(frame / 130 % 11) * 40, 80, now);  // above Bob
+}
+
+class FallbackSquares : public HeadlessSdl {
+protected:
+    void SetUp() override {
+        HeadlessSdl::SetUp();
+        g.helperCount = 10;
+        g.speedUpgrades = 6;  // 350 ms between throws, the fastest
+        resetHelpers(g, 0);
+    }
+    Game g = freshGame(0);
+    const Layout l = startLayout();
+    StreamCapture out{std::cout};
+};
+
+}  // namespace
+
+TEST_F(FallbackSquares, DroppingChangesNoPixel) {
+    // Beside the game, every tomato ever thrown is kept and moved on its
+    // own, as if nothing were ever dropped; both lists are drawn now and
+    // then and must give the same picture.
+    std::vector<Tomato> everyTomato;
+    Game alone = freshGame(0);
+    std::uint64_t now = 0;
+    int compared = 0;
+    for (int frame = 1; frame <= 2500; ++frame) {  // 20 s
+        now += 8;
+        const std::size_t before = g.tomatoes.size();
+        playBusyFrame(g, l, now, 0.008f, frame, true);
+        everyTomato.insert(everyTomato.end(), g.tomatoes.begin() + static_cast<std::ptrdiff_t>(before),
+                           g.tomatoes.end());
+        updateTomatoes(g, now, 0.008f, l);
+        for (Tomato& t : everyTomato) {
+            alone.bobX = g.bobX;
+            alone.tomatoes.assign(1, t);
+            updateTomatoes(alone, now, 0.008f, l);
+            t = alone.tomatoes.at(0);
+        }
+        if (frame % 125 != 0) continue;
+        clearTo(SDL_Color{255, 255, 255, 255});
+        drawTomatoes(g, now, l.winW);
+        const std::vector<Uint32> kept = targetPixels();
+        Game reference = g;
+        reference.tomatoes = everyTomato;
+        clearTo(SDL_Color{255, 255, 255, 255});
+        drawTomatoes(reference, now, l.winW);
+        ASSERT_EQ(kept, targetPixels()) << "the pictures differ at " << now << " ms";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 20);
+    // The comparison means something: squares were dropped, squares of each
+    // kind are on screen.
+    EXPECT_LT(g.tomatoes.size() * 10, everyTomato.size());
+    int misses = 0, onBob = 0;
+    for (const Tomato& t : g.tomatoes) {
+        misses += t.missed;
+        onBob += t.stuck;
+    }
+    EXPECT_GT(misses, 5);
+    EXPECT_GT(onBob, 2);
+}
+
+TEST_F(FallbackSquares, TenMinutesOfTenKidsKeepTheListSmall) {
+    std::uint64_t now = 0;
+    std::size_t longest = 0;
+    std::size_t thrown = 0;
+    for (int frame = 1; frame <= 75000; ++frame) {  // 10 minutes
+        now += 8;
+        const std::size_t before = g.tomatoes.size();
+        playBusyFrame(g, l, now, 0.008f, frame, false);
+        thrown += g.tomatoes.size() - before;
+        updateTomatoes(g, now, 0.008f, l);
+        longest = std::max(longest, g.tomatoes.size());
+    }
+    EXPECT_GT(thrown, 17000u);
+    EXPECT_GT(g.points, 17000);
+    // The tomatoes in flight, two squares on Bob, and the misses, which stay
+    // for good: 75000 / 130 of them.
+    const std::size_t misses = 75000 / 130;
+    EXPECT_LT(longest, misses + 40) << "the list grows with time";
+    int onBob = 0;
+    for (const Tomato& t : g.tomatoes) onBob += t.stuck;
+    EXPECT_EQ(onBob, 2) << "every hit lands on one of two spots";
 }

@@ -1,5 +1,6 @@
 // Pointer input: left presses and finger touches become click points, and
-// each click goes to the first thing that takes it.
+// each click goes to the first thing that takes it. One physical press is
+// one click: SDL's copies of a press in the other event kind are dropped.
 #include "ui/input.h"
 
 #include "app/game.h"
@@ -7,6 +8,10 @@
 #include "ui/save_panel.h"
 #include "ui/shop.h"
 #include "world/tomatoes.h"
+
+bool isCopiedTouch(SDL_TouchID touchID) {
+    return touchID == SDL_PEN_TOUCHID || touchID == SDL_MOUSE_TOUCHID;
+}
 
 void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
     SDL_Event e;
@@ -21,6 +26,9 @@ void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
             routeClick(g, layout, e.button.x, e.button.y, now);
             break;
         case SDL_EVENT_FINGER_DOWN:
+            // A pen tap, and a mouse press while SDL copies the mouse to touch,
+            // also arrive as a left press, which is routed instead.
+            if (isCopiedTouch(e.tfinger.touchID)) break;
             routeClick(g, layout, e.tfinger.x * static_cast<float>(layout.winW),
                        e.tfinger.y * static_cast<float>(layout.winH), now);
             break;

@@ -2,10 +2,16 @@
 // thing that takes it.
 #pragma once
 
+#include <SDL3/SDL.h>
+
 #include <cstdint>
 
 struct Game;
 struct Layout;
+
+// True for a finger event that SDL made from a pen tap or a mouse press:
+// the left press it also makes of the same press is the one that counts.
+bool isCopiedTouch(SDL_TouchID touchID);
 
 // Drains the SDL event queue for this frame.
 void pumpEvents(Game& g, const Layout& layout, std::uint64_t now);

@@ -10,9 +10,12 @@
 #include <SDL3_image/SDL_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <unordered_set>
 
 void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
     IMG_Animation* anim = IMG_LoadAnimation(file);
@@ -70,6 +73,34 @@ bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) {
     return haveFrames && t.fading && now - t.fadeStartedAt >= kFadeMs;
 }
 
+// Without sprite frames a scored hit is a square that stays at its offset on
+// Bob for good. Two such squares with the same offset cover the same pixels
+// in every frame from now on, so the earlier one, drawn first, can never show
+// and goes. Only squares that have scored count: nothing leaves before its
+// point is in, and a later square still in flight covers nothing yet.
+// An offset as a key: -0 and +0 place a square alike; NaN matches nothing.
+std::optional<std::uint64_t> squareOffsetKey(const Tomato& t) {
+    if (std::isnan(t.stickX) || std::isnan(t.stickY)) return std::nullopt;
+    const auto x = std::bit_cast<std::uint32_t>(t.stickX + 0.0f);
+    const auto y = std::bit_cast<std::uint32_t>(t.stickY + 0.0f);
+    return (static_cast<std::uint64_t>(x) << 32) | y;
+}
+
+void dropCoveredSquares(std::vector<Tomato>& tomatoes) {
+    std::unordered_set<std::uint64_t> laterOffsets;
+    std::vector<bool> covered(tomatoes.size(), false);
+    for (std::size_t i = tomatoes.size(); i-- > 0;) {
+        const Tomato& t = tomatoes[i];
+        if (!t.stuck || !t.scored) continue;
+        const std::optional<std::uint64_t> key = squareOffsetKey(t);
+        if (key && !laterOffsets.insert(*key).second) covered[i] = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tomatoes.size(); ++i)
+        if (!covered[i]) tomatoes[kept++] = tomatoes[i];
+    tomatoes.resize(kept);
+}
+
 }  // namespace
 
 void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) {
@@ -77,6 +108,7 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
     const float bobCenterX = g.bobX + 0.5f * layout.bobW;
     const float bobCenterY = layout.bobY + 0.5f * layout.bobH;
 
+    bool newSquareOnBob = false;  // a hit scored as a fallback square in this update
     for (Tomato& t : g.tomatoes) {
         if (!t.landed) {
             const float p = dt / t.duration + t.progress;
@@ -111,12 +143,14 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
                 if (g.points < INT_MAX) ++g.points;  // a full counter stays full
                 std::cout << "Tomato Points: " << g.points << "\n";
                 g.scoredThisFrame = true;
+                if (frameCount == 0) newSquareOnBob = true;
             }
         }
     }
 
     const bool haveFrames = frameCount > 0;
     std::erase_if(g.tomatoes, [&](const Tomato& t) { return fadedAway(t, now, haveFrames); });
+    if (newSquareOnBob) dropCoveredSquares(g.tomatoes);
 }
 
 int tomatoOpacity(const Tomato& t, std::uint64_t now) {

@@ -60,7 +60,8 @@ void launchTomato(Game& g, float startX, float startY, float targetX, float targ
 void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t now);
 
 // Advances every tomato by one frame; scores, sets g.bobLastEat and
-// g.scoredThisFrame. Faded hits, which draw nothing, are dropped.
+// g.scoredThisFrame. Faded hits, which draw nothing, are dropped; so are
+// fallback squares on Bob hidden for good under a later one.
 void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout);
 
 // Draws every tomato in launch order.

@@ -30,6 +30,8 @@ set(PELTERWICK_E2E_TESTS
   shop              # buying the first kid
   save_slots        # selecting a slot, a new save, the SAVE button
   save_safety       # unreadable saves kept, a FIFO at the save path, honest lines, the writer under load
+  both_panels       # the save panel drawn over the shop takes the click
+  hidden_window     # an unmapped window plays on undrawn and comes back drawn
 )
 
 foreach(name IN LISTS PELTERWICK_E2E_TESTS)
