@@ -227,6 +227,7 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
             << "frame " << frame << (shown ? ": not drawn" : ": drawn while unseen");
     }
     result.console = out.text();
+    waitForPointSaves();  // the files hold the newest progress
     for (int slot = 1; slot <= kSlotCount; ++slot)
         result.saves += std::to_string(slot) + ":" + readFile(getSavePathForSlot(slot)) + ";";
     result.activeSlot = activeSaveSlot;
