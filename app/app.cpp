@@ -108,8 +108,9 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
 }
 
 bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags) {
-    Layout layout = updateFrame(g, now, winW, winH);
-    if (!windowCanBeSeen(flags)) return false;
+    const bool seen = windowCanBeSeen(flags);
+    Layout layout = updateFrame(g, now, winW, winH, seen);
+    if (!seen) return false;
     drawFrame(g, layout, now);
     SDL_RenderPresent(gRenderer);
     return true;

@@ -19,12 +19,12 @@ float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
     return dt > kMaxDt ? kMaxDt : dt;
 }
 
-Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, bool drawn) {
     g.lastTicks = g.now;
     g.now = now;
     g.dt = frameDt(now, g.lastTicks);
 
-    Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen);
+    Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen, drawn);
     pumpEvents(g, layout, now);
 
     g.scoredThisFrame = false;

@@ -16,8 +16,9 @@ float frameDt(std::uint64_t now, std::uint64_t lastTicks);
 
 // The work of a frame at now in a window winW x winH before it is drawn:
 // the time step, the layout, the events, the world and the save after a
-// point. Returns the frame's layout.
-Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH);
+// point. Returns the frame's layout. A frame that will not be drawn passes
+// drawn false: its layout leaves out what only the picture needs.
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, bool drawn = true);
 
 // updateFrame, then the frame drawn into gRenderer (not presented).
 void runFrame(Game& g, std::uint64_t now, int winW, int winH);

@@ -13,7 +13,7 @@ Button makeButton(float x, float y, float w, float h, std::string label) {
 
 }  // namespace
 
-Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen) {
+Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen, bool slotMarkers) {
     Layout l;
     l.winW = winW;
     l.winH = winH;
@@ -40,7 +40,7 @@ Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen) {
         l.slotButtons[n - 1] = makeButton(
             l.savePanel.x + kSlotInsetX + kSlotPitchX * static_cast<float>(column),
             l.savePanel.y + kSlotInsetY + kSlotPitchY * static_cast<float>(row), kSlotW, kSlotH,
-            "SLOT " + std::to_string(n) + slotMarker(n));
+            "SLOT " + std::to_string(n) + (slotMarkers ? slotMarker(n) : ""));
     }
     l.newSaveButton = makeButton(l.savePanel.x + kSlotInsetX, l.savePanel.y + kNewSaveInsetY,
                                  kNewSaveW, kNewSaveH, "NEW SAVE");

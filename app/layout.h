@@ -72,8 +72,9 @@ inline constexpr float kMoreKidsInsetY = 99;
 inline constexpr float kSpeedUpInsetY = 145;
 
 // Builds the frame's layout. Reads activeSaveSlot and the save files through
-// the slot markers.
-Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen);
+// the slot markers; a frame that will not be drawn passes slotMarkers false
+// and its slot buttons read "SLOT n" without asking the save folder.
+Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen, bool slotMarkers = true);
 
 // True when the point lies in the rectangle, all four edges included. A NaN
 // coordinate is inside nothing.

@@ -133,6 +133,12 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     const Layout l = computeLayout(960, 540, false, false);
     EXPECT_EQ(l.slotButtons[1].label, "SLOT 2 +");
     EXPECT_EQ(l.slotButtons[2].label, "SLOT 3");
+
+    // A frame that will not be drawn asks the save folder nothing: even the
+    // slot in use and a saved slot go unmarked.
+    const Layout unseen = computeLayout(960, 540, false, true, false);
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(unseen.slotButtons[n - 1].label, "SLOT " + std::to_string(n)) << "slot " << n;
 }
 
 namespace {
