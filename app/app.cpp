@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "render/text.h"
 #include "save/save_file.h"
+#include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -112,6 +113,7 @@ void runLoopPass(App& app) {
 void shutDown(App& app) {
     Game& g = app.game;
     saveGame(g.points, g.helperCount, g.speedUpgrades);
+    releaseSpriteCache(g.sprites);  // made while drawing, after everything start-up made
     for (const GifFrame& frame : g.splatFrames)
         if (frame.texture) SDL_DestroyTexture(frame.texture);
     g.splatFrames.clear();
