@@ -29,6 +29,7 @@ set(PELTERWICK_E2E_TESTS
   saving            # a save is loaded at start, its kids stand and throw
   shop              # buying the first kid
   save_slots        # selecting a slot, a new save, the SAVE button
+  settled_splats    # finished misses stay drawn, and follow a resize
 )
 
 foreach(name IN LISTS PELTERWICK_E2E_TESTS)
