@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint32_t kAlphaShift = 24;
 constexpr std::uint32_t kColorMask = 0x00FFFFFFu;
+constexpr std::uint32_t kChannelMask = 0xFFu;
+constexpr int kChannelBits = 8;
+constexpr int kBytesPerPixel = 4;  // ARGB8888
 constexpr int kOpaque = 255;
 
 int alphaOf(std::uint32_t argb) { return static_cast<int>(argb >> kAlphaShift); }
@@ -133,7 +136,7 @@ SDL_Rect visibleBounds(const std::vector<std::uint32_t>& px, int w, int h) {
 SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h) {
     SDL_Texture* t = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!t) return nullptr;
-    SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+    SDL_UpdateTexture(t, nullptr, px.data(), w * kBytesPerPixel);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
 }
@@ -196,9 +199,9 @@ std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
     const int dstWeight = da * (kOpaque - sa);
     const int total = srcWeight + dstWeight;  // the result's alpha times 255
     std::uint32_t out = static_cast<std::uint32_t>((total + kOpaque / 2) / kOpaque) << kAlphaShift;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int s = static_cast<int>((src >> shift) & 0xFF);
-        const int d = static_cast<int>((dst >> shift) & 0xFF);
+    for (std::uint32_t shift = 0; shift < kAlphaShift; shift += kChannelBits) {
+        const int s = static_cast<int>((src >> shift) & kChannelMask);
+        const int d = static_cast<int>((dst >> shift) & kChannelMask);
         out |= static_cast<std::uint32_t>((s * srcWeight + d * dstWeight + total / 2) / total) << shift;
     }
     return out;
@@ -321,7 +324,7 @@ std::size_t updateSettledLayer(SpriteCache& cache, const std::vector<Tomato>& to
                  tomatoes[end - 1].targetY == cache.lastBakedY;
         if (!intact) {
             std::fill(cache.layerPixels.begin(), cache.layerPixels.end(), 0u);
-            if (cache.layerBounds.w > 0) SDL_UpdateTexture(cache.layer, nullptr, cache.layerPixels.data(), cache.layerW * 4);
+            if (cache.layerBounds.w > 0) SDL_UpdateTexture(cache.layer, nullptr, cache.layerPixels.data(), cache.layerW * kBytesPerPixel);
             cache.layerBounds = SDL_Rect{0, 0, 0, 0};
             cache.bakedMisses = 0;
             end = 0;
@@ -351,7 +354,7 @@ std::size_t updateSettledLayer(SpriteCache& cache, const std::vector<Tomato>& to
     cache.lastBakedY = tomatoes[lastMiss].targetY;
     if (dirty.w > 0 && dirty.h > 0) {
         const std::uint32_t* first = cache.layerPixels.data() + static_cast<std::size_t>(dirty.y) * cache.layerW + dirty.x;
-        SDL_UpdateTexture(cache.layer, &dirty, first, cache.layerW * 4);
+        SDL_UpdateTexture(cache.layer, &dirty, first, cache.layerW * kBytesPerPixel);
         cache.layerBounds = unite(cache.layerBounds, dirty);
     }
     return lastMiss + 1;

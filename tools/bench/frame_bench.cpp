@@ -424,7 +424,7 @@ int runRows(bool software, bool quick) {
     report("kids100misses", b.measure());
     if (software) report("floormisses", measureFloor(g, b.now));
     b.reset(kBusyKids, kFullSpeed);
-    report("realpace", b.measureAtRealPace(quick ? kRealPaceWarmupMs / 2 : kRealPaceWarmupMs));
+    report("realpace", b.measureAtRealPace(kRealPaceWarmupMs));
 
     if (software) {
         // The hour: 100 kids, drawn every 5 simulated seconds.
