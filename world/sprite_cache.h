@@ -12,7 +12,10 @@
 // The cache is stale when the window's size, the renderer or the source
 // pictures change; it then rebuilds itself on the next draw. Its textures
 // belong to it and are released by releaseSpriteCache before the renderer
-// goes.
+// goes. A cache whose renderer went away is forgotten, not released. The
+// layer checks the front of the tomato list on every draw, so a list that
+// lost or gained tomatoes (or a copied game drawn with the same cache) is
+// never drawn from a layer that no longer matches it.
 #pragma once
 
 #include <SDL3/SDL.h>
