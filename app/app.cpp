@@ -5,6 +5,7 @@
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_writer.h"
+#include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -129,6 +130,7 @@ void shutDown(App& app) {
     Game& g = app.game;
     saveGame(g.points, g.helperCount, g.speedUpgrades);  // after the writer's queued saves
     stopSaveWriter();
+    releaseSpriteCache(g.sprites);  // made while drawing, after everything start-up made
     for (const GifFrame& frame : g.splatFrames)
         if (frame.texture) SDL_DestroyTexture(frame.texture);
     g.splatFrames.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "world/kids.h"
+#include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <SDL3/SDL.h>
@@ -42,6 +43,12 @@ struct Game {
 
     SDL_Texture* bobIdleTexture = nullptr;  // "bobidle.png"
     SDL_Texture* bobEatTexture = nullptr;   // "bobeat.png"
+
+    // Bob and the splat frames prepared for the window's size, and the layer
+    // of settled tomatoes. Not game state: drawing keeps it current, so it
+    // may change while the game is drawn. Released at shutdown before the
+    // renderer.
+    mutable SpriteCache sprites;
 };
 
 // Puts the state into its just-started form at startTicks: panels closed,

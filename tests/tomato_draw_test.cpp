@@ -1,10 +1,12 @@
 // How tomatoes look: the sprite size, the fade by pixels, the shared
 // texture's opacity put back, the fallback square, and faded hits that draw
-// nothing and so may leave the list.
+// nothing and so may leave the list; the pictures prepared for drawing
+// leave the renderer and the frames as they were.
 #include "app/frame.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "test_support.h"
+#include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <vector>
@@ -119,4 +121,30 @@ TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
     clearTo(kWhite);
     drawTomatoes(with, now, 960);
     EXPECT_TRUE(allPixels() == without);
+}
+
+TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {
+    // The first draw scales the frame through a render target of its own
+    // and bakes a settled miss; the next draw at another width does it again.
+    Tomato settled = at(300, 200);
+    settled.missed = true;
+    settled.animDone = true;
+    g.tomatoes.push_back(settled);
+    for (int winW : {960, 1000}) {
+        SDL_SetRenderDrawColor(gRenderer, 12, 34, 56, 78);
+        drawTomatoes(g, 0, winW);
+        EXPECT_EQ(SDL_GetRenderTarget(gRenderer), nullptr) << winW;
+        Uint8 r = 0, gr = 0, b = 0, a = 0;
+        SDL_GetRenderDrawColor(gRenderer, &r, &gr, &b, &a);
+        EXPECT_TRUE(r == 12 && gr == 34 && b == 56 && a == 78) << winW;
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        SDL_GetTextureBlendMode(block, &mode);
+        EXPECT_EQ(mode, SDL_BLENDMODE_BLEND) << winW;
+        EXPECT_EQ(g.sprites.bakedMisses, 1) << winW;
+        EXPECT_EQ(g.sprites.splatWinW, winW);
+    }
+    EXPECT_TRUE(sameColor(readPixel(300, 200), kInk)) << "the settled miss is drawn";
+    releaseSpriteCache(g.sprites);
+    EXPECT_TRUE(g.sprites.splats.empty());
+    EXPECT_EQ(g.sprites.layer, nullptr);
 }

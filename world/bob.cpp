@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
+#include "world/sprite_cache.h"
 
 #include <cmath>
 #include <random>
@@ -74,7 +75,8 @@ void updateBob(Game& g, std::uint64_t now, float dt, const Layout& layout) {
 void drawBob(const Game& g, std::uint64_t now, const Layout& layout) {
     SDL_Texture* picture = now - g.bobLastEat < kBobEatShowMs ? g.bobEatTexture : g.bobIdleTexture;
     const SDL_FRect dst{g.bobX, layout.bobY, layout.bobW, layout.bobH};
-    SDL_RenderTexture(gRenderer, picture, nullptr, &dst);
+    // From a copy already scaled to his size; the picture itself if none can be made.
+    if (!drawScaledPicture(g.sprites, picture, dst)) SDL_RenderTexture(gRenderer, picture, nullptr, &dst);
 }
 
 bool pointNearSegment(float px, float py, float ax, float ay, float bx, float by, float r) {

@@ -6,6 +6,7 @@
 #include "app/layout.h"
 #include "render/text.h"
 #include "world/bob.h"
+#include "world/sprite_cache.h"
 
 #include <SDL3_image/SDL_image.h>
 
@@ -160,17 +161,12 @@ int tomatoOpacity(const Tomato& t, std::uint64_t now) {
     return static_cast<int>((1.0f - elapsed) * 255.0f);
 }
 
-void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
-    if (g.splatFrames.empty()) {
-        SDL_SetRenderDrawColor(gRenderer, kFallbackColor.r, kFallbackColor.g, kFallbackColor.b,
-                               kFallbackColor.a);
-        const float half = kFallbackSquarePx * 0.5f;
-        for (const Tomato& t : g.tomatoes) {
-            const SDL_FRect r{t.posX - half, t.posY - half, kFallbackSquarePx, kFallbackSquarePx};
-            SDL_RenderFillRect(gRenderer, &r);
-        }
-        return;
-    }
+namespace {
+
+// Every tomato drawn from the splat frames themselves, scaled and faded at
+// draw time: what the game falls back on when the sprite cache cannot be
+// made.
+void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
     const float w = static_cast<float>(winW) * kSpriteWidthOfW;
     for (const Tomato& t : g.tomatoes) {
         SDL_Texture* texture = g.splatFrames[t.frameIndex].texture;
@@ -182,4 +178,31 @@ void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
         SDL_RenderTexture(gRenderer, texture, nullptr, &dst);
         SDL_SetTextureAlphaMod(texture, 255);
     }
+}
+
+}  // namespace
+
+void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
+    if (g.splatFrames.empty()) {
+        SDL_SetRenderDrawColor(gRenderer, kFallbackColor.r, kFallbackColor.g, kFallbackColor.b,
+                               kFallbackColor.a);
+        const float half = kFallbackSquarePx * 0.5f;
+        for (const Tomato& t : g.tomatoes) {
+            const SDL_FRect r{t.posX - half, t.posY - half, kFallbackSquarePx, kFallbackSquarePx};
+            SDL_RenderFillRect(gRenderer, &r);
+        }
+        return;
+    }
+    SpriteCache& cache = g.sprites;
+    if (!prepareSplatSprites(cache, g.splatFrames, winW)) {
+        drawTomatoesFromFrames(g, now, winW);
+        return;
+    }
+    // The settled front of the list in one copy, then the rest one by one,
+    // in launch order.
+    const std::size_t first =
+        updateSettledLayer(cache, g.tomatoes, now, static_cast<int>(g.splatFrames.size()));
+    drawSettledLayer(cache);
+    const float w = static_cast<float>(winW) * kSpriteWidthOfW;
+    for (std::size_t i = first; i < g.tomatoes.size(); ++i) drawSplatSprite(cache, g.tomatoes[i], now, w);
 }

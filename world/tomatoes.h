@@ -64,7 +64,8 @@ void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t 
 // fallback squares on Bob hidden for good under a later one.
 void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout);
 
-// Draws every tomato in launch order.
+// Draws every tomato in launch order, from the pictures g.sprites holds
+// for this window width (made again when the width changes).
 void drawTomatoes(const Game& g, std::uint64_t now, int winW);
 
 // A tomato's opacity at now: 255, or falling to 0 over the fade.

@@ -32,6 +32,7 @@ set(PELTERWICK_E2E_TESTS
   save_safety       # unreadable saves kept, a FIFO at the save path, honest lines, the writer under load
   both_panels       # the save panel drawn over the shop takes the click
   hidden_window     # an unmapped window plays on undrawn and comes back drawn
+  settled_splats    # finished misses stay drawn, and follow a resize
 )
 
 foreach(name IN LISTS PELTERWICK_E2E_TESTS)

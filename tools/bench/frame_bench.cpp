@@ -1,10 +1,29 @@
-// Frame benchmark: runs the game's real frame code headless (dummy video,
-// software renderer, the real assets and font) on a scripted clock that
-// advances 8 ms per frame, and prints what a frame costs in busy and idle
-// play, whether that cost or the process's memory grows over an hour of
-// play, and how long start-up takes.
+// Frame benchmark: runs the game's real frame code (the real assets and
+// font) and prints what a frame costs, with SDL's software renderer and
+// with SDL's default renderer, side by side in one table:
 //
 //   pelterwick_bench [--quick]
+//
+// Each renderer runs in a child process of its own (a fresh SDL, its own
+// peak memory): the software renderer on the dummy video driver, the
+// default renderer on the offscreen video driver, which gives opengl on
+// Mesa without a screen. A frame's work is its events, world update and
+// drawing, and the present; the 8 ms delay is not work. The clock is
+// scripted: it advances 8 ms per frame, except in the real-pace row, where
+// each frame's step is its measured work plus the 8 ms delay, as in the game.
+//
+// Beside the table: the same endgame picture composited by a plain C++ loop
+// into a buffer on one core (the floor), the goals, the memory of the
+// prepared pictures and the process's peak, a simulated hour of 100 kids,
+// start-up time and disk saves.
+//
+//   pelterwick_bench --window
+//
+// runs the game's own start-up and loop passes in whatever window the
+// environment gives (an X server with the x11 video driver) with the save
+// of the current HOME, and prints the pass interval it measures;
+// tools/bench/window_check.sh runs it under Xvfb with 100 kids at 6
+// upgrades, to check the real-pace row against a real window.
 //
 // Saves go to a scratch HOME, never to the player's own.
 #include "app/app.h"
@@ -12,8 +31,13 @@
 #include "app/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
+#include "world/bob.h"
+#include "world/kids.h"
+#include "world/sprite_cache.h"
 #include "save_rows.h"
 #include "world/tomatoes.h"
+
+#include <SDL3_image/SDL_image.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,8 +46,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,27 +57,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t kStepMs = 8;
+constexpr std::uint64_t kStepMs = 8;   // the scripted clock's step per frame
 constexpr int kWinW = 960;
 constexpr int kWinH = 540;
 // Undrawn frames before measuring: every kid has started throwing (the last
 // of 100 begins 25.75 s after being scheduled) and the tomatoes in the air
 // have reached their steady number.
-constexpr int kWarmupFrames = 30000 / kStepMs;
+constexpr std::uint64_t kWarmupMs = 30000;
+constexpr std::uint64_t kRealPaceWarmupMs = 30000;
 constexpr int kMeasuredFrames = 400;
-constexpr int kMisses = 200;
+constexpr int kMeasuredFramesDefault = 150;  // the default renderer is slower here
+constexpr int kMisses = 5000;
 constexpr int kBusyKids = 100;
 constexpr int kSomeKids = 20;
 constexpr int kFullSpeed = 6;
+constexpr int kFloorRuns = 40;
 constexpr std::uint64_t kHourMs = 3600ull * 1000;
 constexpr int kDrawEveryNthFrameInHour = 625;  // drawn every 5 s: the HUD and text cache follow the hour
+constexpr double kWorkGoalMs = 8.0;            // median, for 60 frames a second with the 8 ms delay
+constexpr double kWorkP99GoalMs = 12.0;
+constexpr double kMissesGoalRatio = 1.15;
+constexpr double kFloorGoalRatio = 3.0;
+constexpr std::uint64_t kWindowWarmupMs = 30000;
+constexpr int kWindowPasses = 300;
 
 struct Figures {
-    double medianUs;
-    double p99Us;
+    double medianMs = 0;
+    double p99Ms = 0;
 };
 
-double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 long peakRssKiB() {
     rusage usage{};
@@ -60,14 +95,175 @@ long peakRssKiB() {
 }
 
 Figures summarize(std::vector<double> samples) {
+    if (samples.empty()) return {};
     std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples[static_cast<std::size_t>(q * (samples.size() - 1))]; };
+    const auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
     return Figures{at(0.5), at(0.99)};
 }
+
+// --- The plain-loop floor --------------------------------------------------
+
+// A picture as ARGB pixels, trimmed to its visible part, which sits at
+// (x, y) in the untrimmed picture.
+struct Pixels {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+};
+
+Pixels trimmed(const Pixels& p) {
+    int left = p.w, top = p.h, right = -1, bottom = -1;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (p.px[static_cast<std::size_t>(y) * p.w + x] >> 24) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Pixels out;
+    if (right < 0) return out;
+    out.x = left;
+    out.y = top;
+    out.w = right - left + 1;
+    out.h = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        out.px.insert(out.px.end(), p.px.begin() + static_cast<std::ptrdiff_t>(y) * p.w + left,
+                      p.px.begin() + static_cast<std::ptrdiff_t>(y) * p.w + right + 1);
+    return out;
+}
+
+Pixels scaledPicture(SDL_Surface* source, int w, int h) {
+    Pixels out;
+    SDL_Surface* scaled = SDL_ScaleSurface(source, w, h, SDL_SCALEMODE_LINEAR);
+    SDL_Surface* argb = scaled ? SDL_ConvertSurface(scaled, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (argb) {
+        out.w = argb->w;
+        out.h = argb->h;
+        out.px.resize(static_cast<std::size_t>(out.w) * out.h);
+        for (int y = 0; y < out.h; ++y)
+            std::memcpy(&out.px[static_cast<std::size_t>(y) * out.w],
+                        static_cast<const Uint8*>(argb->pixels) + y * argb->pitch, static_cast<std::size_t>(out.w) * 4);
+    }
+    SDL_DestroySurface(scaled);
+    SDL_DestroySurface(argb);
+    return out;
+}
+
+// The game's pictures scaled once to their drawn sizes, as a careful
+// straightforward program would keep them.
+struct FloorPictures {
+    Pixels bobIdle, bobEat;
+    std::vector<Pixels> splats;
+    std::vector<float> splatH;  // px, untruncated height of each frame
+};
+
+FloorPictures loadFloorPictures(const Layout& l) {
+    FloorPictures f;
+    const int bobW = static_cast<int>(l.bobW), bobH = static_cast<int>(l.bobH);
+    for (auto [file, out] : {std::pair{"bobidle.png", &f.bobIdle}, std::pair{"bobeat.png", &f.bobEat}}) {
+        SDL_Surface* s = IMG_Load(file);
+        if (s) *out = trimmed(scaledPicture(s, bobW, bobH));
+        SDL_DestroySurface(s);
+    }
+    const float w = static_cast<float>(l.winW) * kSpriteWidthOfW;
+    if (IMG_Animation* anim = IMG_LoadAnimation("tomato-splat.gif")) {
+        for (int i = 0; i < anim->count; ++i) {
+            const float h = static_cast<float>(anim->frames[i]->h) * w / static_cast<float>(anim->frames[i]->w);
+            f.splats.push_back(trimmed(scaledPicture(anim->frames[i], static_cast<int>(w), static_cast<int>(h))));
+            f.splatH.push_back(h);
+        }
+        IMG_FreeAnimation(anim);
+    }
+    return f;
+}
+
+// Source-over of a row of pixels, each alpha first scaled by opacity / 256
+// (256 is opaque): red and blue in one multiply, green in another. Without
+// branches, so that the compiler vectorises it, for AVX2 where the CPU has it.
+__attribute__((target_clones("avx2", "default"))) void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                                                std::uint32_t opacity) {
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t s = src[x], d = dst[x];
+        const std::uint32_t a = ((s >> 24) * opacity) >> 8;
+        const std::uint32_t na = 255 - a;
+        const std::uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+        const std::uint32_t g = (((s & 0x00FF00u) * a + (d & 0x00FF00u) * na) >> 8) & 0x00FF00u;
+        dst[x] = 0xFF000000u | rb | g;
+    }
+}
+
+// A trimmed picture whose untrimmed top-left corner is at (left, top).
+void blendPicture(std::vector<std::uint32_t>& buf, const Pixels& p, int left, int top, int opacity) {
+    left += p.x;
+    top += p.y;
+    const int x0 = std::max(0, -left), x1 = std::min(p.w, kWinW - left);
+    const int y0 = std::max(0, -top), y1 = std::min(p.h, kWinH - top);
+    const std::uint32_t scale = static_cast<std::uint32_t>(opacity) + (opacity == 255 ? 1 : 0);
+    for (int y = y0; y < y1 && x0 < x1; ++y)
+        blendRow(&buf[static_cast<std::size_t>(top + y) * kWinW + left + x0], &p.px[static_cast<std::size_t>(y) * p.w + x0],
+                 x1 - x0, scale);
+}
+
+void blendRect(std::vector<std::uint32_t>& buf, float fx, float fy, float fw, float fh, int alpha) {
+    const int x0 = std::max(0, static_cast<int>(fx)), y0 = std::max(0, static_cast<int>(fy));
+    const int x1 = std::min(kWinW, static_cast<int>(fx + fw)), y1 = std::min(kWinH, static_cast<int>(fy + fh));
+    if (x1 <= x0) return;
+    static const std::vector<std::uint32_t> black(kWinW, 0xFF000000u);
+    for (int y = y0; y < y1; ++y)
+        blendRow(&buf[static_cast<std::size_t>(y) * kWinW + x0], black.data(), x1 - x0,
+                 static_cast<std::uint32_t>(alpha) + (alpha == 255 ? 1 : 0));
+}
+
+// The world of the game's current state composited into buf: white, Bob,
+// the kids' rectangles (their thin lines left out), every tomato at its
+// opacity in launch order.
+void compositeWorld(const Game& g, const Layout& l, const FloorPictures& f, std::uint64_t now,
+                    std::vector<std::uint32_t>& buf) {
+    std::fill(buf.begin(), buf.end(), 0xFFFFFFFFu);
+    blendPicture(buf, now - g.bobLastEat < kBobEatShowMs ? f.bobEat : f.bobIdle, static_cast<int>(g.bobX),
+                 static_cast<int>(l.bobY), 255);
+    constexpr int kOutlineAlpha[] = {30, 25, 20, 15};
+    const float ground = static_cast<float>(l.winH + 5);
+    for (int i = 0; i < g.helperCount && i < static_cast<int>(g.helpers.size()); ++i) {
+        const float x = kidStationX(i, l.winW);
+        const float lift = now < g.helpers[static_cast<std::size_t>(i)].throwPoseUntil ? 18.0f : 0.0f;
+        const float bodyTop = ground - 29 - lift, headTop = bodyTop - 20;
+        for (int n = 4; n >= 1; --n) {
+            const float grow = static_cast<float>(n);
+            blendRect(buf, x - 10 - grow, headTop - grow, 20 + 2 * grow, 20 + 2 * grow, kOutlineAlpha[4 - n]);
+            blendRect(buf, x - 9 - grow, bodyTop - grow, 18 + 2 * grow, 29 + 2 * grow, kOutlineAlpha[4 - n]);
+        }
+        blendRect(buf, x - 10, headTop, 20, 20, 255);
+        blendRect(buf, x - 9, bodyTop, 18, 29, 255);
+    }
+    const float w = static_cast<float>(l.winW) * kSpriteWidthOfW;
+    for (const Tomato& t : g.tomatoes) {
+        const std::size_t i = static_cast<std::size_t>(t.frameIndex);
+        const int opacity = tomatoOpacity(t, now);
+        if (opacity == 0 || i >= f.splats.size()) continue;
+        blendPicture(buf, f.splats[i], static_cast<int>(t.posX - 0.5f * w), static_cast<int>(t.posY - 0.5f * f.splatH[i]), opacity);
+    }
+}
+
+Figures measureFloor(const Game& g, std::uint64_t now) {
+    const Layout l = computeLayout(kWinW, kWinH, false, false);
+    const FloorPictures f = loadFloorPictures(l);
+    std::vector<std::uint32_t> buf(static_cast<std::size_t>(kWinW) * kWinH);
+    std::vector<double> samples;
+    for (int i = 0; i < kFloorRuns; ++i) {
+        const auto start = Clock::now();
+        compositeWorld(g, l, f, now, buf);
+        samples.push_back(milliseconds(Clock::now() - start));
+    }
+    return summarize(std::move(samples));
+}
+
+// --- The game's own frames --------------------------------------------------
 
 struct Bench {
     App app;
     std::uint64_t now = 0;
+    int measuredFrames = kMeasuredFrames;
 
     // Puts the game in a known state: counters, fresh kids, no tomatoes.
     void reset(int kids, int upgrades) {
@@ -78,25 +274,69 @@ struct Bench {
         startGame(g, now);
     }
 
-    // Times frames of events, world and drawing, the renderer's queued work
-    // included; the present and the delay are not part of a frame's work.
-    Figures measure(int frames) {
-        for (int i = 0; i < kWarmupFrames; ++i) updateFrame(app.game, now += kStepMs, kWinW, kWinH);
+    // Times one whole frame: events, world, drawing and the present.
+    double frame(std::uint64_t at) {
+        const auto start = Clock::now();
+        runFrame(app.game, at, kWinW, kWinH);
+        SDL_RenderPresent(gRenderer);
+        // Reading a pixel back waits until the frame is drawn: opengl on
+        // the CPU (llvmpipe) draws in threads of its own after the calls return.
+        const SDL_Rect onePixel{0, 0, 1, 1};
+        SDL_DestroySurface(SDL_RenderReadPixels(gRenderer, &onePixel));
+        return milliseconds(Clock::now() - start);
+    }
+
+    // Undrawn frames to a steady state on the scripted clock, one drawn
+    // frame, then the timed ones.
+    Figures measure() {
+        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, kWinW, kWinH);
+        frame(now += kStepMs);
         std::vector<double> samples;
-        samples.reserve(frames);
-        for (int i = 0; i < frames; ++i) {
-            const auto start = Clock::now();
-            runFrame(app.game, now += kStepMs, kWinW, kWinH);
-            SDL_FlushRenderer(gRenderer);  // the renderer draws what was queued
-            samples.push_back(microseconds(Clock::now() - start));
-            SDL_RenderPresent(gRenderer);
+        for (int i = 0; i < measuredFrames; ++i) samples.push_back(frame(now += kStepMs));
+        return summarize(std::move(samples));
+    }
+
+    // Every frame drawn, and the clock advanced by the frame's own work plus
+    // the delay, as the game's loop does.
+    Figures measureAtRealPace(std::uint64_t warmupMs) {
+        double work = 0;
+        for (std::uint64_t end = now + warmupMs; now < end;) work = frame(now += kStepMs + static_cast<std::uint64_t>(work));
+        std::vector<double> samples;
+        for (int i = 0; i < measuredFrames; ++i) {
+            work = frame(now += kStepMs + static_cast<std::uint64_t>(work));
+            samples.push_back(work);
         }
         return summarize(std::move(samples));
     }
+
+    // The player's misses, spread over the window away from Bob.
+    void throwMisses(int count) {
+        Game& g = app.game;
+        const Layout l = computeLayout(kWinW, kWinH, false, false);
+        for (int i = 0, thrown = 0; thrown < count; ++i) {
+            const float x = 10.0f + static_cast<float>((i * 7919) % 940);
+            const float y = 60.0f + static_cast<float>((i * 104729) % 470);
+            if (hitBob(x, y, g.bobX, l.bobY, l.bobW, l.bobH)) continue;
+            throwTomato(g, l, x, y, now);
+            ++thrown;
+        }
+    }
 };
 
-void row(const char* what, const Figures& f, std::size_t tomatoes) {
-    std::printf("| %-38s | %10.1f | %10.1f | %8zu |\n", what, f.medianUs, f.p99Us, tomatoes);
+// Bytes of the prepared pictures: scaled, trimmed, pre-faded, the layer.
+struct CacheBytes {
+    std::size_t faded = 0, opaque = 0, layer = 0, bob = 0;
+};
+
+CacheBytes cacheBytes(const SpriteCache& c) {
+    CacheBytes b;
+    for (const SplatSprite& s : c.splats) {
+        b.opaque += static_cast<std::size_t>(s.opaque.w) * s.opaque.h * 4 * 2;  // texture and kept pixels
+        for (const Sprite& f : s.faded) b.faded += static_cast<std::size_t>(f.w) * f.h * 4;
+    }
+    b.layer = static_cast<std::size_t>(c.layerW) * c.layerH * 4 * 2;  // texture and kept pixels
+    for (const ScaledPicture& p : c.pictures) b.bob += static_cast<std::size_t>(p.w) * p.h * 4;
+    return b;
 }
 
 std::filesystem::path scratchHome() {
@@ -110,14 +350,14 @@ std::filesystem::path scratchHome() {
 // for one, fsync included. The benchmark's own saves go to memory.
 Figures timeDiskSaves(int count) {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelterwick-bench-disk-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Figures{0, 0};
+    if (!mkdtemp(pattern.data())) return Figures{};
     const std::string oldHome = std::getenv("HOME");
     setenv("HOME", pattern.c_str(), 1);
     std::vector<double> samples;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
         saveGame(i, 3, 4);
-        samples.push_back(microseconds(Clock::now() - start));
+        samples.push_back(milliseconds(Clock::now() - start));
     }
     setenv("HOME", oldHome.c_str(), 1);
     std::error_code ec;
@@ -125,104 +365,270 @@ Figures timeDiskSaves(int count) {
     return summarize(std::move(samples));
 }
 
-}  // namespace
+// One line of figures for the parent: "row KEY MEDIAN P99 TOMATOES" or
+// "fig KEY VALUE".
+void reportRow(const char* key, const Figures& f, std::size_t tomatoes) {
+    std::printf("row %s %.3f %.3f %zu\n", key, f.medianMs, f.p99Ms, tomatoes);
+}
+void reportFigure(const char* key, double value) { std::printf("fig %s %.3f\n", key, value); }
 
-int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
-    const std::uint64_t hourMs = quick ? kHourMs / 60 : kHourMs;
-
-    setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+// The rows of one renderer, run in this process; software adds the floor,
+// the hour and the saves.
+int runRows(bool software, bool quick) {
+    if (software) {
+        setenv("SDL_VIDEO_DRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+    } else {
+        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+    }
     const std::filesystem::path home = scratchHome();
     if (home.empty() || chdir(PELTERWICK_GAME_DIR) != 0) {
         std::fprintf(stderr, "cannot prepare the benchmark's folders\n");
         return 1;
     }
     setenv("HOME", home.c_str(), 1);
-
-    // The game's own console lines would drown the table.
-    std::cout.rdbuf(nullptr);
+    std::cout.rdbuf(nullptr);  // the game's own console lines would drown the figures
 
     Bench b;
     const auto startUpBegan = Clock::now();
     if (!startUp(b.app)) return 1;
     b.now = SDL_GetTicks();
-    runFrame(b.app.game, b.now, kWinW, kWinH);
-    SDL_RenderPresent(gRenderer);
-    const double startUpMs = microseconds(Clock::now() - startUpBegan) / 1000.0;
-    const int measured = quick ? kMeasuredFrames / 4 : kMeasuredFrames;
-
-    std::printf("Pelterwick frame benchmark: %dx%d, software renderer, %llu ms per frame%s\n\n", kWinW, kWinH,
-                static_cast<unsigned long long>(kStepMs), quick ? " (quick: 1 simulated minute)" : "");
-    std::printf("| %-38s | %10s | %10s | %8s |\n", "frame (events, world, drawing)", "median us", "p99 us", "tomatoes");
-    std::printf("|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(10, '-').c_str());
+    b.frame(b.now);
+    reportFigure("startup", milliseconds(Clock::now() - startUpBegan));
+    std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
+    const int measured = software ? kMeasuredFrames : kMeasuredFramesDefault;
+    b.measuredFrames = quick ? measured / 4 : measured;
+    Game& g = b.app.game;
+    // Figures first, then the number of tomatoes they were measured with.
+    const auto report = [&](const char* key, const Figures& f) { reportRow(key, f, g.tomatoes.size()); };
 
     b.reset(0, 0);
-    {
-        const Figures f = b.measure(measured);
-        row("idle", f, b.app.game.tomatoes.size());
-    }
-
+    report("idle", b.measure());
     b.reset(kSomeKids, kFullSpeed);
-    {
-        const Figures f = b.measure(measured);
-        row("20 kids at 6 upgrades", f, b.app.game.tomatoes.size());
-    }
-
-    b.reset(0, 0);
-    for (int i = 0; i < kMisses; ++i) {
-        const float x = 20.0f + 920.0f * static_cast<float>(i) / kMisses;
-        const float y = 70.0f + 40.0f * static_cast<float>(i % 4);
-        throwTomato(b.app.game, computeLayout(kWinW, kWinH, false, false), x, y, b.now);
-    }
-    {
-        const Figures f = b.measure(measured);
-        row("200 misses left on screen", f, b.app.game.tomatoes.size());
-    }
-
+    report("kids20", b.measure());
     b.reset(kBusyKids, kFullSpeed);
-    const Figures busyBefore = b.measure(measured);
-    const std::size_t tomatoesBefore = b.app.game.tomatoes.size();
-    row("100 kids at 6 upgrades", busyBefore, tomatoesBefore);
-    const long rssBefore = peakRssKiB();
-    const std::size_t textsBefore = gTextCache.entries.size();
-
-    // The hour: the same frames, drawn once a simulated second.
-    const auto hourBegan = Clock::now();
-    const std::uint64_t hourEnd = b.now + hourMs;
-    std::size_t mostTomatoes = 0;
-    for (int frame = 1; b.now < hourEnd; ++frame) {
-        Layout layout = updateFrame(b.app.game, b.now += kStepMs, kWinW, kWinH);
-        if (frame % kDrawEveryNthFrameInHour == 0) {
-            drawFrame(b.app.game, layout, b.now);
-            SDL_RenderPresent(gRenderer);
-        }
-        mostTomatoes = std::max(mostTomatoes, b.app.game.tomatoes.size());
+    report("kids100", b.measure());
+    if (software) {
+        report("floor", measureFloor(g, b.now));
+        const CacheBytes bytes = cacheBytes(g.sprites);
+        reportFigure("bytes_faded", static_cast<double>(bytes.faded));
+        reportFigure("bytes_opaque", static_cast<double>(bytes.opaque));
+        reportFigure("bytes_layer", static_cast<double>(bytes.layer));
+        reportFigure("bytes_bob", static_cast<double>(bytes.bob));
     }
-    const double hourSeconds = microseconds(Clock::now() - hourBegan) / 1e6;
-    const Figures busyAfter = b.measure(measured);
-    const std::size_t tomatoesAfter = b.app.game.tomatoes.size();
-    row("100 kids at 6 upgrades, after the hour", busyAfter, tomatoesAfter);
-    row("one save, fsynced to a disk folder", timeDiskSaves(quick ? 50 : 200), 0);
-    const long rssAfter = peakRssKiB();
+    b.reset(0, 0);
+    b.throwMisses(kMisses);
+    report("misses", b.measure());
+    b.reset(kBusyKids, kFullSpeed);
+    b.throwMisses(kMisses);
+    report("kids100misses", b.measure());
+    if (software) report("floormisses", measureFloor(g, b.now));
+    b.reset(kBusyKids, kFullSpeed);
+    report("realpace", b.measureAtRealPace(kRealPaceWarmupMs));
 
-    std::printf("\n| %-38s | %23s |\n", "over the simulated hour", "figure");
-    std::printf("|%s|%s|\n", std::string(40, '-').c_str(), std::string(25, '-').c_str());
-    std::printf("| %-38s | %23.3f |\n", "busy frame after / before (median)", busyAfter.medianUs / busyBefore.medianUs);
-    std::printf("| %-38s | %23.3f |\n", "busy frame after / before (p99)", busyAfter.p99Us / busyBefore.p99Us);
-    std::printf("| %-38s | %23ld |\n", "peak RSS before (KiB)", rssBefore);
-    std::printf("| %-38s | %23ld |\n", "peak RSS after (KiB)", rssAfter);
-    std::printf("| %-38s | %23ld |\n", "peak RSS growth (KiB)", rssAfter - rssBefore);
-    std::printf("| %-38s | %23zu |\n", "most tomatoes at once", mostTomatoes);
-    std::printf("| %-38s | %11zu -> %9zu |\n", "cached texts", textsBefore, gTextCache.entries.size());
-    std::printf("| %-38s | %23d |\n", "points scored", b.app.game.points);
-    std::printf("| %-38s | %23.1f |\n", "hour simulated in (s)", hourSeconds);
-    std::printf("| %-38s | %23.1f |\n", "start-up to first frame (ms)", startUpMs);
+    if (software) {
+        // The hour: 100 kids, drawn every 5 simulated seconds.
+        b.reset(kBusyKids, kFullSpeed);
+        const Figures before = b.measure();
+        const std::size_t tomatoesBefore = g.tomatoes.size();
+        const std::size_t textsBefore = gTextCache.entries.size();
+        const long rssBefore = peakRssKiB();
+        const std::uint64_t hourEnd = b.now + (quick ? kHourMs / 60 : kHourMs);
+        const auto hourBegan = Clock::now();
+        std::size_t mostTomatoes = 0;
+        for (int frame = 1; b.now < hourEnd; ++frame) {
+            Layout layout = updateFrame(g, b.now += kStepMs, kWinW, kWinH);
+            if (frame % kDrawEveryNthFrameInHour == 0) {
+                drawFrame(g, layout, b.now);
+                SDL_RenderPresent(gRenderer);
+            }
+            mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
+        }
+        reportFigure("hour_seconds", milliseconds(Clock::now() - hourBegan) / 1000.0);
+        reportRow("hourbefore", before, tomatoesBefore);
+        report("hourafter", b.measure());
+        reportFigure("hour_most_tomatoes", static_cast<double>(mostTomatoes));
+        reportFigure("hour_points", g.points);
+        reportFigure("texts_before", static_cast<double>(textsBefore));
+        reportFigure("texts_after", static_cast<double>(gTextCache.entries.size()));
+        reportFigure("rss_growth", static_cast<double>(peakRssKiB() - rssBefore));
+        reportRow("save", timeDiskSaves(quick ? 50 : 200), 0);
+    }
+    reportFigure("rss", static_cast<double>(peakRssKiB()));
 
-    printSaveRows(b.app, quick);
+    if (software) printSaveRows(b.app, quick);  // its own tables, passed on by the parent
     shutDown(b.app);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
+    return 0;
+}
+
+// The game's own start-up and loop passes in the window the environment
+// gives, with the save of the current HOME; prints the pass interval.
+int runWindow() {
+    if (chdir(PELTERWICK_GAME_DIR) != 0) return 1;
+    std::cout.rdbuf(nullptr);
+    App app;
+    if (!startUp(app)) return 1;
+    const std::uint64_t warmEnd = SDL_GetTicks() + kWindowWarmupMs;
+    while (SDL_GetTicks() < warmEnd && app.game.running) runLoopPass(app);
+    std::vector<double> intervals;
+    std::size_t tomatoes = 0;
+    auto last = Clock::now();
+    for (int i = 0; i < kWindowPasses && app.game.running; ++i) {
+        runLoopPass(app);
+        const auto t = Clock::now();
+        intervals.push_back(milliseconds(t - last));
+        last = t;
+        tomatoes += app.game.tomatoes.size();
+    }
+    const Figures f = summarize(intervals);
+    std::printf("window: %s renderer, %d kids at %d upgrades: pass interval median %.1f ms (%.0f fps), p99 %.1f ms, "
+                "%.0f tomatoes on average; work about %.1f ms (interval less the %u ms delay)\n",
+                SDL_GetRendererName(gRenderer), app.game.helperCount, app.game.speedUpgrades, f.medianMs,
+                1000.0 / f.medianMs, f.p99Ms, intervals.empty() ? 0.0 : static_cast<double>(tomatoes) / static_cast<double>(intervals.size()),
+                f.medianMs - kFrameDelayMs, kFrameDelayMs);
+    shutDown(app);
+    return 0;
+}
+
+// --- The parent: one table from the children's figures ---------------------
+
+struct RendererRun {
+    std::string renderer;
+    std::map<std::string, std::vector<double>> rows;  // median, p99, tomatoes
+    std::map<std::string, double> figures;
+    std::string tables;  // tables the child printed whole, shown after the parent's own
+    bool ok = false;
+};
+
+RendererRun runChild(const char* self, const char* which, bool quick) {
+    RendererRun run;
+    const std::string command = std::string("'") + self + "' --rows " + which + (quick ? " --quick" : "");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char key[64] = {};
+        double a = 0, b = 0, c = 0;
+        char name[128] = {};
+        if (std::sscanf(line, "row %63s %lf %lf %lf", key, &a, &b, &c) == 4)
+            run.rows[key] = {a, b, c};
+        else if (std::sscanf(line, "fig %63s %lf", key, &a) == 2)
+            run.figures[key] = a;
+        else if (std::sscanf(line, "renderer %127s", name) == 1)
+            run.renderer = name;
+        else if (line[0] == '|' || line[0] == '\n')
+            run.tables += line;
+    }
+    run.ok = pclose(pipe) == 0;
+    return run;
+}
+
+void printRow(const char* label, const char* key, const RendererRun& sw, const RendererRun& def) {
+    const auto cell = [](const RendererRun& r, const char* k, std::size_t i, const char* fmt) {
+        static char buf[32];
+        const auto it = r.rows.find(k);
+        if (it == r.rows.end()) return std::string("-");
+        std::snprintf(buf, sizeof buf, fmt, it->second[i]);
+        return std::string(buf);
+    };
+    std::printf("| %-44s | %8s | %8s | %8s | %8s | %8s | %8s |\n", label, cell(sw, key, 0, "%.2f").c_str(),
+                cell(sw, key, 1, "%.2f").c_str(), cell(sw, key, 2, "%.0f").c_str(), cell(def, key, 0, "%.2f").c_str(),
+                cell(def, key, 1, "%.2f").c_str(), cell(def, key, 2, "%.0f").c_str());
+}
+
+double rowValue(const RendererRun& r, const char* key, std::size_t i) {
+    const auto it = r.rows.find(key);
+    return it == r.rows.end() ? 0.0 : it->second[i];
+}
+
+double figure(const RendererRun& r, const char* key) {
+    const auto it = r.figures.find(key);
+    return it == r.figures.end() ? 0.0 : it->second;
+}
+
+void printGoal(const char* what, double value, const char* unit, double goal) {
+    std::printf("| %-52s | %9.2f %-2s | %6.2f | %-4s |\n", what, value, unit, goal, value <= goal ? "met" : "NOT");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    const char* rows = nullptr;
+    bool window = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick") quick = true;
+        else if (arg == "--window") window = true;
+        else if (arg == "--rows" && i + 1 < argc) rows = argv[++i];
+    }
+    if (window) return runWindow();
+    if (rows) return runRows(std::string(rows) == "software", quick);
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const RendererRun sw = runChild(self.c_str(), "software", quick);
+    const RendererRun def = runChild(self.c_str(), "default", quick);
+    if (!sw.ok) {
+        std::fprintf(stderr, "the software renderer's run failed\n");
+        return 1;
+    }
+    const char* span = quick ? "the simulated minute" : "the simulated hour";
+
+    std::printf("Pelterwick frame benchmark: %dx%d; a frame's work is events, world, drawing and present%s\n", kWinW, kWinH,
+                quick ? " (quick: fewer frames, 1 simulated minute)" : "");
+    std::printf("Software: SDL_RENDER_DRIVER=software on the dummy video driver. Default: SDL's default renderer"
+                " on the offscreen video driver (%s).\n\n",
+                def.ok ? def.renderer.c_str() : "did not run");
+    std::printf("| %-44s | %17s %8s | %17s %8s |\n", "", "software (ms)", "", ("default: " + def.renderer + " (ms)").c_str(), "");
+    std::printf("| %-44s | %8s | %8s | %8s | %8s | %8s | %8s |\n", "frame work", "median", "p99", "tomatoes", "median",
+                "p99", "tomatoes");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(10, '-').c_str());
+    printRow("idle", "idle", sw, def);
+    printRow("20 kids at 6 upgrades", "kids20", sw, def);
+    printRow("100 kids at 6 upgrades, steady", "kids100", sw, def);
+    printRow("5,000 misses, no kids", "misses", sw, def);
+    printRow("100 kids at 6 upgrades + 5,000 misses", "kids100misses", sw, def);
+    printRow("100 kids at 6 upgrades, real pace (work + 8 ms)", "realpace", sw, def);
+    printRow("floor: 100 kids, plain C++ loop into a buffer", "floor", sw, def);
+    printRow("floor: 100 kids + 5,000 misses, plain loop", "floormisses", sw, def);
+    printRow(quick ? "100 kids, before the simulated minute" : "100 kids, before the simulated hour", "hourbefore", sw, def);
+    printRow(quick ? "100 kids, after the simulated minute" : "100 kids, after the simulated hour", "hourafter", sw, def);
+    printRow("one save, fsynced to a disk folder", "save", sw, def);
+
+    const double kids = rowValue(sw, "kids100", 0);
+    std::printf("\n| %-52s | %12s | %6s | %-4s |\n", "goal (software renderer)", "measured", "goal", "");
+    std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(14, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(6, '-').c_str());
+    printGoal("100 kids, median frame work", kids, "ms", kWorkGoalMs);
+    printGoal("100 kids, p99 frame work", rowValue(sw, "kids100", 1), "ms", kWorkP99GoalMs);
+    printGoal("with 5,000 misses / without (median)", kids > 0 ? rowValue(sw, "kids100misses", 0) / kids : 0, "x", kMissesGoalRatio);
+    printGoal("100 kids / plain-loop floor (median)", rowValue(sw, "floor", 0) > 0 ? kids / rowValue(sw, "floor", 0) : 0, "x",
+              kFloorGoalRatio);
+    printGoal("100 kids + 5,000 misses / its floor (median)",
+              rowValue(sw, "floormisses", 0) > 0 ? rowValue(sw, "kids100misses", 0) / rowValue(sw, "floormisses", 0) : 0, "x",
+              kFloorGoalRatio);
+
+    std::printf("\n| %-52s | %23s |\n", "memory and time", "figure");
+    std::printf("|%s|%s|\n", std::string(54, '-').c_str(), std::string(25, '-').c_str());
+    const auto kib = [](double bytes) { return bytes / 1024.0; };
+    std::printf("| %-52s | %23.0f |\n", "pre-faded splat copies (KiB)", kib(figure(sw, "bytes_faded")));
+    std::printf("| %-52s | %23.0f |\n", "opaque splat sprites, texture + pixels (KiB)", kib(figure(sw, "bytes_opaque")));
+    std::printf("| %-52s | %23.0f |\n", "settled-tomato layer, texture + pixels (KiB)", kib(figure(sw, "bytes_layer")));
+    std::printf("| %-52s | %23.0f |\n", "Bob's scaled pictures (KiB)", kib(figure(sw, "bytes_bob")));
+    std::printf("| %-52s | %23.0f |\n", "peak RSS, software run (KiB)", figure(sw, "rss"));
+    std::printf("| %-52s | %23.0f |\n", "peak RSS, default-renderer run (KiB)", figure(def, "rss"));
+    std::printf("| %-52s | %23.0f |\n", (std::string("peak RSS growth over ") + span + " (KiB)").c_str(), figure(sw, "rss_growth"));
+    std::printf("| %-52s | %23.0f |\n", (std::string("most tomatoes at once over ") + span).c_str(), figure(sw, "hour_most_tomatoes"));
+    std::printf("| %-52s | %11.0f -> %9.0f |\n", "cached texts", figure(sw, "texts_before"), figure(sw, "texts_after"));
+    std::printf("| %-52s | %23.0f |\n", "points scored", figure(sw, "hour_points"));
+    std::printf("| %-52s | %23.1f |\n", (span + std::string(", run in (s)")).c_str(), figure(sw, "hour_seconds"));
+    std::printf("| %-52s | %23.1f |\n", "start-up to first frame, software (ms)", figure(sw, "startup"));
+    std::printf("| %-52s | %23.1f |\n", "start-up to first frame, default (ms)", figure(def, "startup"));
+    std::fputs(sw.tables.c_str(), stdout);
     return 0;
 }
