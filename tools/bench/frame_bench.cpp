@@ -593,8 +593,8 @@ int main(int argc, char** argv) {
     printRow("100 kids at 6 upgrades, steady", "kids100", sw, def);
     printRow("5,000 misses, no kids", "misses", sw, def);
     printRow("100 kids at 6 upgrades + 5,000 misses", "kids100misses", sw, def);
-    printRow("100 kids at 6 upgrades, real pace (work + 8 ms)", "realpace", sw, def);
-    printRow("floor: 100 kids, plain C++ loop into a buffer", "floor", sw, def);
+    printRow("100 kids, real pace (steps of work + 8 ms)", "realpace", sw, def);
+    printRow("floor: 100 kids, plain C++ loop", "floor", sw, def);
     printRow("floor: 100 kids + 5,000 misses, plain loop", "floormisses", sw, def);
     printRow(quick ? "100 kids, before the simulated minute" : "100 kids, before the simulated hour", "hourbefore", sw, def);
     printRow(quick ? "100 kids, after the simulated minute" : "100 kids, after the simulated hour", "hourafter", sw, def);
