@@ -228,8 +228,11 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
     }
     result.console = out.text();
     waitForPointSaves();  // the files hold the newest progress
-    for (int slot = 1; slot <= kSlotCount; ++slot)
-        result.saves += std::to_string(slot) + ":" + readFile(getSavePathForSlot(slot)) + ";";
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        result.saves += std::to_string(slot) + ':';
+        result.saves += readFile(getSavePathForSlot(slot));
+        result.saves += ';';
+    }
     result.activeSlot = activeSaveSlot;
     for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
     g.splatFrames.clear();

@@ -105,7 +105,9 @@ bool sameColor(SDL_Color a, SDL_Color b) {
 }
 
 std::string colorText(SDL_Color c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    std::string text = "(";  // appended piece by piece: g++ 12 misreads "(" + std::string at -O2
+    text += std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    return text;
 }
 
 StreamCapture::StreamCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf()) {

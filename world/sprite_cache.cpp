@@ -3,7 +3,7 @@
 #include "world/sprite_cache.h"
 
 #include "render/text.h"
-#include "world/tomatoes.h"
+#include "world/tomato.h"
 
 #include <algorithm>
 

@@ -18,14 +18,13 @@
 // never drawn from a layer that no longer matches it.
 #pragma once
 
+#include "world/tomato.h"
+
 #include <SDL3/SDL.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct GifFrame;
-struct Tomato;
 
 // Opacity step of the pre-faded copies: a fading tomato is drawn with the
 // nearest multiple of it, never more than half a step off.

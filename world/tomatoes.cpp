@@ -154,13 +154,6 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
     if (newSquareOnBob) dropCoveredSquares(g.tomatoes);
 }
 
-int tomatoOpacity(const Tomato& t, std::uint64_t now) {
-    if (!t.fading) return 255;
-    const float elapsed = static_cast<float>(now - t.fadeStartedAt) / 1000.0f;
-    if (elapsed > 1.0f) return 0;
-    return static_cast<int>((1.0f - elapsed) * 255.0f);
-}
-
 namespace {
 
 // Every tomato drawn from the splat frames themselves, scaled and faded at

@@ -2,6 +2,8 @@
 // fading, scoring, and drawing.
 #pragma once
 
+#include "world/tomato.h"
+
 #include <SDL3/SDL.h>
 
 #include <cstdint>
@@ -9,40 +11,6 @@
 
 struct Game;
 struct Layout;
-
-struct GifFrame {
-    SDL_Texture* texture = nullptr;  // frame image, blended; owned through splatFrames
-    int delayMs = 0;                 // ms the frame is shown, never below kMinFrameDelayMs
-};
-
-struct Tomato {
-    float startX = 0, startY = 0;    // px, launch point
-    float targetX = 0, targetY = 0;  // px, aimed point
-    float posX = 0, posY = 0;        // px, current centre
-    float progress = 0;              // flight progress 0..1
-    float duration = 0;              // s, flight time
-    float stickX = 0, stickY = 0;    // px, offset from Bob's centre for a hit
-    std::uint64_t frameStartedAt = 0;  // ms, when the current animation frame began
-    std::uint64_t fadeStartedAt = 0;   // ms, when the fade began
-    int frameIndex = 0;              // index into splatFrames
-    bool landed = false;             // the flight has ended
-    bool stuck = false;              // landed on Bob, follows him
-    bool fading = false;             // the fade has begun
-    bool animDone = false;           // the animation reached its last frame
-    bool missed = false;             // the hit test at launch failed
-    bool scored = false;             // this tomato's point has been counted
-};
-
-inline constexpr float kThrowStartXOfW = 0.06f;
-inline constexpr float kThrowStartYOfH = 0.78f;
-inline constexpr float kFlightSpeedPxPerS = 900.0f;
-inline constexpr float kShortestFlightS = 0.12f;
-inline constexpr int kMinFrameDelayMs = 20;
-inline constexpr int kFadeFramesFromEnd = 14;  // the fade starts this many frames before the end
-inline constexpr std::uint64_t kFadeMs = 1000;
-inline constexpr float kSpriteWidthOfW = 0.16f;
-inline constexpr float kFallbackSquarePx = 20.0f;
-inline constexpr SDL_Color kFallbackColor{220, 40, 40, 255};
 
 // Loads the splat animation into frames; on failure writes one line and
 // leaves frames empty.
@@ -67,6 +35,3 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout);
 // Draws every tomato in launch order, from the pictures g.sprites holds
 // for this window width (made again when the width changes).
 void drawTomatoes(const Game& g, std::uint64_t now, int winW);
-
-// A tomato's opacity at now: 255, or falling to 0 over the fade.
-int tomatoOpacity(const Tomato& t, std::uint64_t now);
