@@ -36,17 +36,7 @@ void drawWorldPlainly(const Game& g, const Layout& l, std::uint64_t now) {
     const SDL_FRect bobRect{g.bobX, l.bobY, l.bobW, l.bobH};
     SDL_RenderTexture(gRenderer, bob, nullptr, &bobRect);
     drawHelpers(g, now, l);
-    const float w = static_cast<float>(l.winW) * kSpriteWidthOfW;
-    for (const Tomato& t : g.tomatoes) {
-        SDL_Texture* frame = g.splatFrames[static_cast<std::size_t>(t.frameIndex)].texture;
-        float texW = 0, texH = 0;
-        SDL_GetTextureSize(frame, &texW, &texH);
-        const float h = texW > 0 && texH > 0 ? texH * w / texW : w;
-        SDL_SetTextureAlphaMod(frame, static_cast<Uint8>(tomatoOpacity(t, now)));
-        const SDL_FRect dst{t.posX - 0.5f * w, t.posY - 0.5f * h, w, h};
-        SDL_RenderTexture(gRenderer, frame, nullptr, &dst);
-        SDL_SetTextureAlphaMod(frame, 255);
-    }
+    drawTomatoesFromFrames(g, now, l.winW);
 }
 
 // The game's own drawing of the same world.

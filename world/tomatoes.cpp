@@ -154,11 +154,6 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
     if (newSquareOnBob) dropCoveredSquares(g.tomatoes);
 }
 
-namespace {
-
-// Every tomato drawn from the splat frames themselves, scaled and faded at
-// draw time: what the game falls back on when the sprite cache cannot be
-// made.
 void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
     const float w = static_cast<float>(winW) * kSpriteWidthOfW;
     for (const Tomato& t : g.tomatoes) {
@@ -172,8 +167,6 @@ void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
         SDL_SetTextureAlphaMod(texture, 255);
     }
 }
-
-}  // namespace
 
 void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
     if (g.splatFrames.empty()) {

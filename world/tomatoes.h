@@ -32,6 +32,12 @@ void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t 
 // fallback squares on Bob hidden for good under a later one.
 void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout);
 
+// Draws every tomato straight from the splat frames (which must not be
+// empty), each scaled and alpha-modulated at draw time, in launch order:
+// the picture the prepared sprites reproduce, and what drawTomatoes falls
+// back on when they cannot be made.
+void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW);
+
 // Draws every tomato in launch order, from the pictures g.sprites holds
 // for this window width (made again when the width changes).
 void drawTomatoes(const Game& g, std::uint64_t now, int winW);
