@@ -21,6 +21,7 @@
 set -u
 
 cd "$(dirname "$0")/../.."
+. tools/bench/xvfb.sh
 GAME_DIR=$(cd "${1:-build/game}" && pwd) || { echo "no game folder at ${1:-build/game}" >&2; exit 1; }
 SPAN_S=${2:-20}
 GAME="$GAME_DIR/pelterwick"
@@ -63,19 +64,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A private X server; Xvfb picks a free display and reports it on fd 3.
-: >"$SCRATCH/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$SCRATCH/display" \
-    >"$SCRATCH/xvfb.log" 2>&1 </dev/null &
-XVFB_PID=$!
+# A private X server for all the cases.
+start_private_xvfb "$SCRATCH"
 PIDS+=("$XVFB_PID")
-for ((i = 0; i < 200; i++)); do
-    grep -q '^[0-9][0-9]*$' "$SCRATCH/display" && break
-    sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$SCRATCH/display" || { cat "$SCRATCH/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$SCRATCH/display")"
-unset XAUTHORITY
+await_private_xvfb "$SCRATCH"
 
 # utime + stime of a process, in clock ticks.
 cpu_ticks() {

@@ -38,16 +38,10 @@ cleanup() {
 trap cleanup EXIT
 
 # A private X server on a display it picks itself.
-: >"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 </dev/null &
-pids+=("$!")
-for _ in $(seq 200); do
-    grep -q '^[0-9][0-9]*$' "$tmp/display" && break
-    sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$tmp/display" || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$tmp/display")"
-unset XAUTHORITY
+. "$(dirname "$0")/xvfb.sh"
+start_private_xvfb "$tmp"
+pids+=("$XVFB_PID")
+await_private_xvfb "$tmp"
 
 # 100 kids at 6 upgrades in slot 1.
 export HOME=$tmp/home
