@@ -18,19 +18,24 @@
 #include <optional>
 #include <unordered_set>
 
-void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
-    IMG_Animation* anim = IMG_LoadAnimation(file);
-    if (!anim) {
-        std::cerr << "Could not load " << file << ": " << SDL_GetError() << "\n";
+void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
+                     const std::string& error, std::vector<GifFrame>& frames) {
+    if (!animation) {
+        std::cerr << "Could not load " << file << ": " << error << "\n";
         return;
     }
-    for (int i = 0; i < anim->count; ++i) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, anim->frames[i]);
+    for (int i = 0; i < animation->count; ++i) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, animation->frames[i]);
         if (!texture) continue;
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        frames.push_back(GifFrame{texture, splatDelayMs(anim->delays[i])});
+        frames.push_back(GifFrame{texture, splatDelayMs(animation->delays[i])});
     }
-    IMG_FreeAnimation(anim);
+}
+
+void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
+    IMG_Animation* animation = IMG_LoadAnimation(file);
+    takeSplatFrames(renderer, file, animation, animation ? "" : SDL_GetError(), frames);
+    if (animation) IMG_FreeAnimation(animation);
 }
 
 int splatDelayMs(int gifDelayMs) { return gifDelayMs > kMinFrameDelayMs ? gifDelayMs : kMinFrameDelayMs; }
@@ -179,16 +184,5 @@ void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
         }
         return;
     }
-    SpriteCache& cache = g.sprites;
-    if (!prepareSplatSprites(cache, g.splatFrames, winW)) {
-        drawTomatoesFromFrames(g, now, winW);
-        return;
-    }
-    // The settled front of the list in one copy, then the rest one by one,
-    // in launch order.
-    const std::size_t first =
-        updateSettledLayer(cache, g.tomatoes, now, static_cast<int>(g.splatFrames.size()));
-    drawSettledLayer(cache);
-    const float w = static_cast<float>(winW) * kSpriteWidthOfW;
-    for (std::size_t i = first; i < g.tomatoes.size(); ++i) drawSplatSprite(cache, g.tomatoes[i], now, w);
+    if (!drawTomatoSprites(g.sprites, g.splatFrames, g.tomatoes, now, winW)) drawTomatoesFromFrames(g, now, winW);
 }

@@ -330,12 +330,14 @@ struct CacheBytes {
 
 CacheBytes cacheBytes(const SpriteCache& c) {
     CacheBytes b;
-    for (const SplatSprite& s : c.splats) {
-        b.opaque += static_cast<std::size_t>(s.opaque.w) * s.opaque.h * 4 * 2;  // texture and kept pixels
-        for (const Sprite& f : s.faded) b.faded += static_cast<std::size_t>(f.w) * f.h * 4;
+    const auto bytes = [](const Sprite& s) { return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4; };
+    for (const PictureSet* set : {&c.current, &c.next}) {
+        for (const SplatSprite& s : set->splats) b.opaque += bytes(s.opaque);
+        b.opaque += set->lastFramePixels.size() * 4;
+        for (const FadedCopy& f : set->faded) b.faded += bytes(f.sprite);
+        for (const auto& [where, tile] : set->layer.tiles) b.layer += tile.pixels.size() * 4 * 2;  // texture and kept pixels
+        for (const ScaledPicture& p : set->bob) b.bob += bytes(p.sprite);
     }
-    b.layer = static_cast<std::size_t>(c.layerW) * c.layerH * 4 * 2;  // texture and kept pixels
-    for (const ScaledPicture& p : c.pictures) b.bob += static_cast<std::size_t>(p.w) * p.h * 4;
     return b;
 }
 
