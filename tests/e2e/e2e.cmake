@@ -33,6 +33,7 @@ set(PELTERWICK_E2E_TESTS
   both_panels       # the save panel drawn over the shop takes the click
   hidden_window     # an unmapped window plays on undrawn and comes back drawn
   settled_splats    # finished misses stay drawn, and follow a resize
+  renderer          # software by itself where the default draws on the CPU; opengl when named
 )
 
 foreach(name IN LISTS PELTERWICK_E2E_TESTS)

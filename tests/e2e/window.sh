@@ -105,13 +105,16 @@ e2e_new_home close
 HOME2=$NEW_HOME
 e2e_start_game "$HOME2"
 e2e_wait_window
-[ ! -e "$HOME2/.config" ] || e2e_fail "the game wrote into the home folder before it was closed"
+[ ! -e "$HOME2/.config" ] || e2e_fail "the game wrote into its save folder before it was closed"
 e2e_close_window
 e2e_wait_exit 20
 e2e_expect_exit_code 0
 e2e_expect_file "$(e2e_save_path "$HOME2" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 [ ! -e "$(e2e_save_path "$HOME2" 1).tmp" ] || e2e_fail "the temporary save file was left behind"
-n=$(find "$HOME2" -type f | wc -l)
-[ "$n" -eq 1 ] || e2e_fail "the home folder holds $n files, expected only save.dat: $(find "$HOME2" -type f)"
+# Besides the save, only the remembered drawing device in the cache folder.
+n=$(find "$HOME2/.config" -type f | wc -l)
+[ "$n" -eq 1 ] || e2e_fail "the save folder holds $n files, expected only save.dat: $(find "$HOME2/.config" -type f)"
+others=$(find "$HOME2" -type f -not -path "$HOME2/.config/*" -not -path "$HOME2/.cache/pelterwick/drawing-device")
+[ -z "$others" ] || e2e_fail "the game wrote files it has no business with: $others"
 
 e2e_log "PASS"
