@@ -178,7 +178,15 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
     EXPECT_EQ(g.sprites.current.faded.front().frame, frames - 10);
     EXPECT_EQ(g.sprites.current.faded.front().level, (tomatoOpacity(g.tomatoes.front(), now) + 8) / 16);
 
-    // Every frame at every level, over many frames: never more than the bound.
+    // Every fading frame at every level, over many frames, with room for a
+    // few copies only (as a very big window has): never more than the room,
+    // and what has no copy is still drawn, faded as it is drawn.
+    g.sprites.fadedBytesLimit = 400'000;
+    const auto bytes = [&] {
+        std::size_t b = 0;
+        for (const FadedCopy& f : g.sprites.current.faded) b += static_cast<std::size_t>(f.sprite.w) * f.sprite.h * 4;
+        return b;
+    };
     std::size_t most = 0;
     for (int round = 0; round < 30; ++round) {
         g.tomatoes.clear();
@@ -186,9 +194,18 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
             g.tomatoes.push_back(fadingHit(300.0f + static_cast<float>(k % 20) * 10, 250, frames - 1 - k % 14,
                                            now - static_cast<std::uint64_t>((k * 37 + round * 11) % 950)));
         frame();
-        most = std::max(most, g.sprites.current.faded.size());
+        most = std::max(most, bytes());
+        EXPECT_LE(bytes(), g.sprites.fadedBytesLimit) << "round " << round;
     }
-    EXPECT_EQ(most, kMaxFadedCopies);
+    EXPECT_GT(most, g.sprites.fadedBytesLimit / 2) << "the room is used";
+    clearTo(kWhite);
+    drawTomatoesFromFrames(g, now, winW);
+    const SDL_Color plain = readPixel(395, 250);
+    clearTo(kWhite);
+    drawTomatoes(g, now, winW);
+    const SDL_Color fast = readPixel(395, 250);
+    EXPECT_NEAR(fast.r, plain.r, 8);
+    EXPECT_NEAR(fast.g, plain.g, 8);
 }
 
 TEST_F(SpriteCacheFrames, TheLayerHoldsTilesOnlyWhereMissesLie) {

@@ -39,7 +39,9 @@ protected:
     // Draws the tomatoes, from pictures prepared for winW first when asked:
     // both ways must look the same.
     void draw(std::uint64_t now, int winW, bool prepared) {
-        if (prepared) ASSERT_TRUE(prepareSpritesNow(g.sprites, SpriteSources{{}, {0, 0}, &g.splatFrames}, g.tomatoes, now, winW));
+        if (prepared) {
+            ASSERT_TRUE(prepareSpritesNow(g.sprites, SpriteSources{{}, {0, 0}, &g.splatFrames}, g.tomatoes, now, winW));
+        }
         drawTomatoes(g, now, winW);
     }
     SDL_Texture* block = nullptr;

@@ -438,15 +438,26 @@ void startFrameBudget(SpriteCache& c, std::uint64_t now) {
     c.fadedPixelsLeft = kFadedPixelsPerFrame;
 }
 
-// Makes room for one more pre-faded copy; false when every copy kept was
-// drawn in this very frame.
-bool makeRoomForFadedCopy(SpriteCache& c, PictureSet& set) {
-    if (set.faded.size() < kMaxFadedCopies) return true;
-    auto oldest = std::min_element(set.faded.begin(), set.faded.end(),
-                                   [](const FadedCopy& a, const FadedCopy& b) { return a.lastDrawn < b.lastDrawn; });
-    if (oldest->lastDrawn == c.framesDrawn) return false;
-    destroySprite(oldest->sprite);
-    set.faded.erase(oldest);
+long spriteBytes(const Sprite& s) { return area(s.w, s.h) * kBytesPerPixel; }
+
+long fadedBytes(const PictureSet& set) {
+    long kept = 0;
+    for (const FadedCopy& f : set.faded) kept += spriteBytes(f.sprite);
+    return kept;
+}
+
+// Makes room for a pre-faded copy of bytes; false when only copies drawn
+// lately could go.
+bool makeRoomForFadedCopy(SpriteCache& c, PictureSet& set, long bytes) {
+    long kept = fadedBytes(set);
+    while (kept + bytes > static_cast<long>(c.fadedBytesLimit)) {
+        auto oldest = std::min_element(set.faded.begin(), set.faded.end(),
+                                       [](const FadedCopy& a, const FadedCopy& b) { return a.lastDrawn < b.lastDrawn; });
+        if (oldest == set.faded.end() || oldest->lastDrawn + kFadedCopyKeepFrames > c.framesDrawn) return false;
+        kept -= spriteBytes(oldest->sprite);
+        destroySprite(oldest->sprite);
+        set.faded.erase(oldest);
+    }
     return true;
 }
 
@@ -460,7 +471,7 @@ const Sprite* fadedCopy(SpriteCache& c, PictureSet& set, int frame, int level, b
         }
     const SplatSprite& s = set.splats[static_cast<std::size_t>(frame)];
     const long cost = area(s.drawnW, s.drawnH);
-    if (!mayMake || c.fadedPixelsLeft <= 0 || !makeRoomForFadedCopy(c, set)) return nullptr;
+    if (!mayMake || c.fadedPixelsLeft <= 0 || !makeRoomForFadedCopy(c, set, spriteBytes(s.opaque))) return nullptr;
     c.fadedPixelsLeft -= cost;
     FadedCopy copy{frame, level, {}, c.framesDrawn};
     if (!makeFadedCopy(c.splatSources[static_cast<std::size_t>(frame)], s, level, copy.sprite)) return nullptr;
@@ -487,10 +498,11 @@ void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, int wi
                 alphaMod = static_cast<Uint8>(opacity);  // no copy yet: the frame itself, faded as it is drawn
         }
     }
-    // Pictures of another width are scaled to this one until its own are made.
-    const float w = spriteWidth(winW);
-    const float h = exact ? s.height : s.height * w / spriteWidth(set.winW);
-    drawPiece(*sprite, s.drawnW, s.drawnH, SDL_FRect{t.posX - 0.5f * w, t.posY - 0.5f * h, w, h}, alphaMod);
+    // Pictures of another width are drawn at their own size, centred where
+    // the tomato is, until the set for this width is made: scaling hundreds
+    // of them would cost several times a frame's work.
+    const float w = spriteWidth(set.winW);
+    drawPiece(*sprite, s.drawnW, s.drawnH, SDL_FRect{t.posX - 0.5f * w, t.posY - 0.5f * s.height, w, s.height}, alphaMod);
 }
 
 // --- Making a set in steps ----------------------------------------------------
@@ -542,6 +554,7 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
             if (f.frame >= static_cast<int>(set.splats.size()) || hasFadedCopy(set, f.frame, f.level)) continue;
             if (spent >= budget) return Step::Working;
             const SplatSprite& s = set.splats[static_cast<std::size_t>(f.frame)];
+            if (fadedBytes(set) + spriteBytes(s.opaque) > static_cast<long>(c.fadedBytesLimit)) break;
             FadedCopy copy{f.frame, f.level, {}, f.lastDrawn};
             if (!makeFadedCopy(frames[static_cast<std::size_t>(f.frame)].texture, s, f.level, copy.sprite))
                 return Step::Failed;

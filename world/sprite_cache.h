@@ -5,8 +5,9 @@
 //  - copies of the frames a hit fades on, pre-faded to a step of opacity (a
 //    fade draws the nearest step instead of modulating the frame's alpha,
 //    which the software renderer does slowly), each made the first time a
-//    fade needs it, a few a frame, and dropped least recently drawn first
-//    beyond kMaxFadedCopies;
+//    fade needs it, a few a frame, and kept within kFadedCopiesBytes (only
+//    the biggest windows reach it: there the copies not drawn for a while
+//    go first, and fades beyond it modulate the frame's alpha);
 //  - the layer of tomatoes that can no longer change (misses whose
 //    animation is over and everything launched before them), in tiles made
 //    only where such misses lie, drawn as a few copies instead of one a miss.
@@ -15,9 +16,9 @@
 // width has been still for kSettleMs (at the start, and after every change
 // of width), the cache makes a whole set of pictures for it in steps, about
 // kStepPixels of work after each drawn frame, while the frames go on drawing
-// from the previous set scaled by the renderer (before the first set, from
-// the source pictures themselves). The new set replaces the old one once it
-// is whole. A change of height alone changes nothing: every prepared picture
+// from the previous set: Bob scaled by the renderer, the tomatoes at their
+// previous size (before the first set, from the source pictures
+// themselves). The new set replaces the old one once it is whole. A change of height alone changes nothing: every prepared picture
 // depends on the width only.
 //
 // The cache's textures belong to it and are released by releaseSpriteCache
@@ -43,10 +44,12 @@ inline constexpr int kFadeOpacityStep = 16;
 // Levels of the pre-faded copies: opacities 16, 32, ..., 240 (0 draws
 // nothing and 256 rounds to the opaque frame).
 inline constexpr int kFadeCopies = 255 / kFadeOpacityStep;
-// Most pre-faded copies kept at once. A hit's fade runs over the animation's
-// last frames at one pace, so each frame meets only two or three levels:
-// the game draws about thirty of the possible copies.
-inline constexpr std::size_t kMaxFadedCopies = 48;
+// Bytes of pre-faded copies kept at once. A 1920-pixel-wide window keeps
+// every copy the game can draw within it (about 40 MB); at 3840 pixels the
+// copies would take 160 MB.
+inline constexpr std::size_t kFadedCopiesBytes = 48u << 20;
+// A copy drawn within this many frames is never dropped to make room.
+inline constexpr std::uint64_t kFadedCopyKeepFrames = 60;
 // How long the width must stay the same before pictures are made for it.
 inline constexpr std::uint64_t kSettleMs = 150;
 // Work, in pixels scaled, trimmed, faded or baked, done after a drawn frame
@@ -125,6 +128,7 @@ struct SpriteCache {
     std::uint64_t budgetFrameNow = 0;          // now of the frame the budget below belongs to
     long fadedPixelsLeft = kFadedPixelsPerFrame;  // of this frame's budget
     int failedWinW = -1;                       // a width whose set could not be made
+    std::size_t fadedBytesLimit = kFadedCopiesBytes;  // of pre-faded copies kept in a set
 };
 
 // Draws picture into dst from the prepared copy of it: one to one when it
