@@ -2,6 +2,7 @@
 #include "app/app.h"
 
 #include "app/frame.h"
+#include "app/process.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_writer.h"
@@ -45,6 +46,8 @@ void closeFontAndQuit() {
 }  // namespace
 
 bool startUp(App& app) {
+    guardStandardStreams();
+    catchHangUp();
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::cerr << "SDL error: " << SDL_GetError() << "\n";
         return false;

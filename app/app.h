@@ -15,7 +15,9 @@ struct App {
 
 // Initialises SDL and SDL_ttf, opens the font, the window and the renderer,
 // loads the pictures, the splat animation and slot 1's progress, and
-// schedules the kids. On failure writes one line on stderr, releases what it
+// schedules the kids. First of all makes sure that a closed pipe on the
+// console never ends the game and that a hang-up ends it as closing the
+// window does. On failure writes one line on stderr, releases what it
 // created and returns false.
 bool startUp(App& app);
 

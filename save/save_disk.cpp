@@ -141,8 +141,6 @@ bool writeSaveFileOrThrow(const std::filesystem::path& target, const SaveData& c
 
 }  // namespace
 
-void writeLine(std::ostream& stream, const std::string& text) { stream << text + "\n"; }
-
 std::filesystem::path movedAsidePath(const std::filesystem::path& path) {
     return std::filesystem::path(path.string() + kMovedAsideSuffix);
 }

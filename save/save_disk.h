@@ -4,6 +4,7 @@
 // thread, though never for the same path at the same time.
 #pragma once
 
+#include "app/console.h"
 #include "save/save_format.h"
 
 #include <cstdint>
@@ -58,7 +59,3 @@ std::filesystem::path movedAsidePath(const std::filesystem::path& path);
 // How many fsync calls saves have made since the process started: two per
 // save that gets that far, one for the file and one for its directory.
 std::uint64_t saveSyncCount();
-
-// Writes text and a newline to the stream in one piece, so that lines from
-// the save writer's thread and the main thread never mix.
-void writeLine(std::ostream& stream, const std::string& text);
