@@ -13,10 +13,13 @@ struct App {
     Game game;                     // everything the game knows
 };
 
-// Initialises SDL and SDL_ttf, opens the font, the window and the renderer,
-// loads the pictures, the splat animation and slot 1's progress, and
-// schedules the kids. First of all makes sure that a closed pipe on the
-// console never ends the game and that a hang-up ends it as closing the
+// Makes sure no other game runs on the save folder and holds its lock for
+// the rest of the process (another game there: "Pelterwick is already
+// running." on stderr and in a message box, and false before any window or
+// save is touched); then initialises SDL and SDL_ttf, opens the font, the
+// window and the renderer, loads the pictures, the splat animation and slot
+// 1's progress, and schedules the kids. From the lock on, a closed pipe on
+// the console never ends the game and a hang-up ends it as closing the
 // window does. On failure writes one line on stderr, releases what it
 // created and returns false.
 bool startUp(App& app);
