@@ -1,11 +1,14 @@
 // Start-up, the loop's pass and shutdown, each step in its fixed order.
 #include "app/app.h"
 
+#include "app/console.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "app/process.h"
 #include "app/renderer_choice.h"
 #include "render/text.h"
 #include "save/save_file.h"
+#include "save/save_lock.h"
 #include "save/save_writer.h"
 #include "world/kids.h"
 #include "world/sprite_cache.h"
@@ -30,6 +33,7 @@ constexpr int kWindowH = 540;
 constexpr const char* kBobIdleFile = "bobidle.png";
 constexpr const char* kBobEatFile = "bobeat.png";
 constexpr const char* kSplatFile = "tomato-splat.gif";
+constexpr const char* kAlreadyRunning = "Pelterwick is already running.";
 // A window with any of these shows none of its pixels: its frames are not drawn.
 constexpr SDL_WindowFlags kUnseenWindowFlags =
     SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
@@ -48,9 +52,26 @@ void closeFontAndQuit() {
     SDL_Quit();
 }
 
+// Says that another game holds the save folder: on stderr, and in a box
+// with an OK button where a display can show one, waiting until it is
+// closed. Without a display the box call fails at once.
+void reportAlreadyRunning() {
+    writeLine(std::cerr, kAlreadyRunning);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kWindowTitle, kAlreadyRunning, nullptr);
+    SDL_Quit();
+}
+
 }  // namespace
 
 bool startUp(App& app) {
+    guardStandardStreams();
+    // Before anything that shows a window or touches a save. Where the folder
+    // cannot be locked at all, the game runs without the lock.
+    if (lockSaveFolder().outcome == LockOutcome::HeldElsewhere) {
+        reportAlreadyRunning();
+        return false;
+    }
+    catchHangUp();
     // Which device SDL's default renderer would draw with: remembered from
     // an earlier start, or asked by a process of its own while start-up goes
     // on. Forked here, before the decoding threads start.

@@ -17,10 +17,15 @@ struct App {
     std::uint64_t startTicks = 0;  // ms, when play began
 };
 
-// Initialises SDL and SDL_ttf, opens the font, the window and the renderer,
-// loads the pictures, the splat animation and slot 1's progress, and
-// schedules the kids. On failure writes one line on stderr, releases what it
-// created and returns false.
+// First makes sure that the console can never end the game (closed standard
+// streams, a closed pipe); then that no other game runs on the save folder,
+// holding its lock for the rest of the process (another game there:
+// "Pelterwick is already running." on stderr and in a message box, and false
+// before any window or save is touched); then turns a hang-up into a request
+// to end the game, initialises SDL and SDL_ttf, opens the font, the window
+// and the renderer, loads the pictures, the splat animation and slot 1's
+// progress, and schedules the kids. On failure writes one line on stderr,
+// releases what it created and returns false.
 bool startUp(App& app);
 
 // True when some of a window with these flags can be seen: it is neither

@@ -2,6 +2,8 @@
 // as a texture; the least recently drawn textures make room for new ones.
 #include "render/text.h"
 
+#include "app/console.h"
+
 #include <iostream>
 
 SDL_Renderer* gRenderer = nullptr;
@@ -42,7 +44,7 @@ void drawText(float x, float y, std::string_view text, SDL_Color color) {
     } else {
         SDL_Surface* surface = TTF_RenderText_Blended(gFont, text.data(), text.size(), color);
         if (!surface) {
-            std::cerr << "Text rendering failed: " << SDL_GetError() << "\n";
+            writeLine(std::cerr, std::string("Text rendering failed: ") + SDL_GetError());
             return;
         }
         SDL_Texture* texture = SDL_CreateTextureFromSurface(gRenderer, surface);

@@ -3,16 +3,19 @@
 // always a whole save, the previous one or the new one, even after a crash or
 // a power cut. A read looks at no more than a small prefix and never waits
 // on something that is not a regular file. A file that failed to load is
-// moved aside, not overwritten, by the first save that would replace it.
+// kept under a name of its own, never overwritten, by the first save that
+// would replace it; the save path holds it until the new save replaces it.
 #include "save/save_disk.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -23,7 +26,9 @@
 namespace {
 
 constexpr const char* kTempSuffix = ".tmp";
-constexpr const char* kMovedAsideSuffix = ".bad";
+constexpr const char* kKeptSuffix = ".bad";  // then ".bad.2", ".bad.3", ...
+constexpr int kMostKeptNames = 100000;       // kept names tried before a save gives up
+constexpr int kMostLinkHops = 40;            // links followed, as many as the system follows
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
 constexpr const char* kOpenForWriteFailed = "Could not open save file for writing.";
@@ -86,65 +91,130 @@ int createTempFile(const std::string& temp) {
     return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
 }
 
-// Moves a guarded save aside, replacing an older moved-aside entry of any
-// kind. True when nothing is left at path to overwrite; otherwise reason
-// says why the move failed.
-bool moveAside(const std::filesystem::path& path, std::string& reason) {
-    const std::filesystem::path aside = movedAsidePath(path);
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        int error = errno;
-        if (error == ENOENT) return true;  // gone already: nothing to keep
-        if (error == EISDIR || error == ENOTDIR || error == ENOTEMPTY || error == EEXIST) {
-            // The older entry is of another kind or a full directory.
-            std::error_code ec;
-            std::filesystem::remove_all(aside, ec);
-            error = ::rename(path.c_str(), aside.c_str()) == 0 ? 0 : errno;
-        }
-        if (error != 0) {
-            reason = errnoText(error);
-            return false;
-        }
-    }
-    writeLine(std::cerr, kMovedAside + aside.string());
-    return true;
+// Reasons a file system gives for making no hard link where a rename would
+// still work: no hard links at all, a directory, too many links already, a
+// file that is not the player's own under protected_hardlinks.
+bool cannotLink(int error) {
+    return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == ENOSYS;
 }
 
-bool writeSaveFileOrThrow(const std::filesystem::path& target, const SaveData& counters) {
-    std::filesystem::create_directories(target.parent_path());
-    const std::string temp = target.string() + kTempSuffix;
+// rename that never replaces what stands at to: EEXIST instead.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // The file system cannot be asked not to replace: look first. The save
+    // folder's lock keeps other games from taking the name meanwhile.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+struct Kept {
+    enum How { Nothing, Linked, Moved, Failed } how = Nothing;
+    std::filesystem::path name;  // the kept name, unless Nothing
+    std::string reason;          // why it failed, on Failed
+};
+
+// Keeps the file that failed to load under the first free kept name, never
+// replacing anything there: by a hard link, so that the file stays at its
+// own name until the new save is renamed over it, or, where the file system
+// makes no hard link, by moving it there. Nothing when the file is gone.
+Kept keepRejected(const std::filesystem::path& file) {
+    for (int number = 1; number <= kMostKeptNames; ++number) {
+        const std::filesystem::path name = keptPath(file, number);
+        int error = ::link(file.c_str(), name.c_str()) == 0 ? 0 : errno;
+        if (error == 0) return {Kept::Linked, name, {}};
+        if (cannotLink(error)) {
+            error = renameNoReplace(file.c_str(), name.c_str()) == 0 ? 0 : errno;
+            if (error == 0) return {Kept::Moved, name, {}};
+        }
+        if (error == EEXIST) continue;   // taken: the next number
+        if (error == ENOENT) return {};  // gone already: nothing to keep
+        return {Kept::Failed, name, errnoText(error)};
+    }
+    return {Kept::Failed, keptPath(file, kMostKeptNames), "every kept name is taken"};
+}
+
+// The file a save at path replaces: path itself, or the file that the chain
+// of symbolic links at path ends in, which need not exist yet. A loop, or a
+// chain longer than the system follows, is replaced at path as a file is.
+std::filesystem::path fileBehindLinks(const std::filesystem::path& path) {
+    std::filesystem::path file = path;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) return file;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return path;
+}
+
+// A save's temporary file, removed again unless it became the save.
+struct TempFile {
+    std::string path;
+    bool created = false;
+    bool renamed = false;
+    ~TempFile() {
+        if (created && !renamed) ::unlink(path.c_str());
+    }
+};
+
+bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& counters) {
+    std::filesystem::create_directories(path.parent_path());
+    const std::filesystem::path file = fileBehindLinks(path);
     const std::string text = formatSave(counters.points, counters.helperCount, counters.speedUpgrades);
 
-    const int fd = createTempFile(temp);
+    TempFile temp{file.string() + kTempSuffix};
+    const int fd = createTempFile(temp.path);
     if (fd < 0) {
         writeLine(std::cerr, kOpenForWriteFailed);
         return false;
     }
+    temp.created = true;
     if (!finishTempFile(fd, text)) {
         writeLine(std::cerr, kFinishWriteFailed);
         return false;
     }
-    if (isSaveFileGuarded(target)) {
-        std::string reason;
-        if (!moveAside(target, reason)) {
-            ::unlink(temp.c_str());
-            writeLine(std::cerr, kSaveFailedPrefix + std::string("could not move ") + target.string() +
-                                     " aside to " + movedAsidePath(target).string() + ": " + reason +
+    Kept kept;
+    if (isSaveFileGuarded(path)) {
+        kept = keepRejected(file);
+        if (kept.how == Kept::Failed) {
+            writeLine(std::cerr, kSaveFailedPrefix + std::string("could not move ") + file.string() + " aside to " +
+                                     kept.name.string() + ": " + kept.reason +
                                      "; it is left as it was and nothing was saved");
             return false;
         }
-        unguardSaveFile(target);
+        if (kept.how == Kept::Moved) {  // kept for good, whatever the rename does
+            unguardSaveFile(path);
+            writeLine(std::cerr, kMovedAside + kept.name.string());
+        }
     }
-    std::filesystem::rename(temp, target);
-    syncDirectory(target.parent_path());
+    std::error_code ec;
+    std::filesystem::rename(temp.path, file, ec);
+    if (ec) {
+        // The rejected file is still in its place; its second name was only ours.
+        if (kept.how == Kept::Linked) ::unlink(kept.name.c_str());
+        throw std::filesystem::filesystem_error("cannot rename", temp.path, file, ec);
+    }
+    temp.renamed = true;
+    if (kept.how == Kept::Linked) writeLine(std::cerr, kMovedAside + kept.name.string());
+    unguardSaveFile(path);
+    syncDirectory(file.parent_path());
     return true;
 }
 
 }  // namespace
 
-void writeLine(std::ostream& stream, const std::string& text) { stream << text + "\n"; }
-
-std::filesystem::path movedAsidePath(const std::filesystem::path& path) {
-    return std::filesystem::path(path.string() + kMovedAsideSuffix);
+std::filesystem::path keptPath(const std::filesystem::path& path, int number) {
+    std::string name = path.string() + kKeptSuffix;
+    if (number > 1) name += "." + std::to_string(number);
+    return name;
 }
 
 void guardSaveFile(const std::filesystem::path& path) {

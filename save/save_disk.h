@@ -4,6 +4,7 @@
 // thread, though never for the same path at the same time.
 #pragma once
 
+#include "app/console.h"
 #include "save/save_format.h"
 
 #include <cstdint>
@@ -34,17 +35,22 @@ struct SaveReadResult {
 // kMaxSaveReadBytes of a regular file are read. Prints nothing.
 SaveReadResult readSaveFile(const std::filesystem::path& path);
 
-// Writes the counters to path: a temporary file beside it, created afresh
-// (whatever stood at its name is removed first), written, synced, then
-// renamed over path, and the directory synced. If path is guarded (see
-// guardSaveFile), the file there is first moved aside to its name plus
-// ".bad"; when that move fails nothing is written. Creates the directories
-// above path. Every problem is one whole line on stderr; returns true only
-// when the new save is in place.
+// Writes the counters to path: a temporary file created afresh beside the
+// file the save replaces (whatever stood at the temporary file's name is
+// removed first), written, synced, then renamed over that file, and its
+// folder synced. The file the save replaces is path itself or, when path is
+// a symbolic link, the file the link leads to (created when missing, as long
+// as its folder is there), so that the link stays a link. If path is guarded
+// (see guardSaveFile), that file is first kept under the first free kept
+// name (see keptPath): a hard link there, so that until the rename path
+// holds the old file; where no hard link can be made, it is moved there.
+// When it cannot be kept nothing is written. Creates the folders above path.
+// A temporary file whose save failed is removed. Every problem is one whole
+// line on stderr; returns true only when the new save is in place.
 bool writeSaveFile(const std::filesystem::path& path, const SaveData& counters);
 
 // Marks the file at path as one that failed to load: the next write to path
-// moves it aside before replacing it.
+// keeps it under a kept name before replacing it.
 void guardSaveFile(const std::filesystem::path& path);
 
 // Ends the guard of path: its file loaded, or nothing is there to keep.
@@ -52,13 +58,11 @@ void unguardSaveFile(const std::filesystem::path& path);
 
 bool isSaveFileGuarded(const std::filesystem::path& path);
 
-// The name a guarded file is moved aside to.
-std::filesystem::path movedAsidePath(const std::filesystem::path& path);
+// The kept names of a file that failed to load, in the order they are
+// tried: path + ".bad" for number 1, then path + ".bad.2", ".bad.3", ... A
+// save never replaces anything that stands at a kept name.
+std::filesystem::path keptPath(const std::filesystem::path& path, int number = 1);
 
 // How many fsync calls saves have made since the process started: two per
 // save that gets that far, one for the file and one for its directory.
 std::uint64_t saveSyncCount();
-
-// Writes text and a newline to the stream in one piece, so that lines from
-// the save writer's thread and the main thread never mix.
-void writeLine(std::ostream& stream, const std::string& text);

@@ -25,7 +25,7 @@ std::string slotFileName(int slot) {
 
 int activeSaveSlot = 1;
 
-std::filesystem::path getSavePathForSlot(int slot) {
+std::filesystem::path getSaveFolder() {
     // An empty HOME stays empty: the path then starts at ".config" with no
     // leading separator. operator/ adds no separator after an empty base or
     // after one that already ends in a separator.
@@ -34,8 +34,9 @@ std::filesystem::path getSavePathForSlot(int slot) {
                                       : std::filesystem::path(kBaseWithoutHome);
     path /= kConfigDirName;
     path /= kGameDirName;
-    path /= slotFileName(slot);
     return path;
 }
+
+std::filesystem::path getSavePathForSlot(int slot) { return getSaveFolder() / slotFileName(slot); }
 
 std::filesystem::path getSavePath() { return getSavePathForSlot(activeSaveSlot); }

@@ -1,12 +1,15 @@
 // Click routing and event handling: which action a click reaches, and which
 // events are clicks at all.
 #include "app/frame.h"
+#include "app/process.h"
 #include "app/layout.h"
 #include "save/save_path.h"
 #include "test_support.h"
 #include "ui/input.h"
 
 #include <iostream>
+
+#include <signal.h>
 
 namespace {
 
@@ -180,6 +183,26 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     EXPECT_EQ(g.helperCount, 1);
     EXPECT_EQ(g.points, 5);
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
+}
+
+// A hang-up (the terminal the game was started from is closed) is a quit
+// request like closing the window: the frame it is seen in still runs to its
+// end, and the game is not ended by the signal itself.
+TEST_F(Routing, HangUpEndsTheGameLikeAQuit) {
+    catchHangUp();
+    g.shopOpen = true;
+    g.points = 30;
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    pushMouse(kOnHireKid.x, kOnHireKid.y);
+    StreamCapture out(std::cout);
+    runFrame(g, 500, 960, 540);
+    EXPECT_FALSE(g.running);
+    EXPECT_EQ(g.helperCount, 1);
+    EXPECT_EQ(out.text(), "You hired your first kid!\n");
+
+    g.running = true;  // one hang-up ends one game
+    runFrame(g, 510, 960, 540);
+    EXPECT_TRUE(g.running);
 }
 
 TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {

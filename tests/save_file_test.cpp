@@ -1,8 +1,9 @@
 // Saving and loading through real files in a scratch home directory: the
 // console lines, what ends up on disk, entries at the save path that are not
-// plain save files, failures that must leave the old save alone, a file that
-// failed to load moved aside instead of overwritten, stale temporary files,
-// and a game killed at random moments while saving.
+// plain save files, failures that must leave the old save alone and no
+// temporary file, every file that failed to load kept instead of overwritten
+// (with the save path never empty meanwhile), a save path that is a link,
+// stale temporary files, and a game killed at random moments while saving.
 #include "save/save_file.h"
 
 #include "save/save_disk.h"
@@ -27,6 +28,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -193,8 +195,9 @@ TEST_F(SaveFile, LargestCountersSurviveSaveAndLoad) {
     EXPECT_EQ(c, (Counters{INT_MAX, 100, 100}));
 }
 
-// Ways a save can fail. Each must print its one line on stderr and leave
-// whatever stood at the save path exactly as it was.
+// Ways a save can fail. Each must print its one line on stderr, leave
+// whatever stood at the save path exactly as it was, and leave no temporary
+// file of its own behind.
 struct FailureCase {
     const char* name;
     void (*arrange)(const ScratchHome&);
@@ -233,6 +236,7 @@ TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
     const bool existed = fs::exists(target);
     const fs::file_type typeBefore = fs::symlink_status(target).type();
     const std::string contentBefore = fs::is_regular_file(target) ? readFile(target) : "";
+    const fs::file_type tempTypeBefore = fs::symlink_status(tempPath()).type();
 
     const Console console = save({1, 2, 3});
 
@@ -249,6 +253,7 @@ TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
     if (fs::is_regular_file(target)) {
         EXPECT_EQ(readFile(target), contentBefore);
     }
+    EXPECT_EQ(fs::symlink_status(tempPath()).type(), tempTypeBefore) << "a failed save left its temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFileFailure, ::testing::ValuesIn(kFailureCases),
@@ -267,7 +272,8 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     EXPECT_FALSE(fs::exists(tempPath()));
 }
 
-// A write that fails part way (here: the file size limit) leaves the old save.
+// A write that fails part way (here: the file size limit) leaves the old save
+// and removes its temporary file.
 TEST_F(SaveFile, FailedWriteKeepsOldSave) {
     constexpr rlim_t kTooSmallForASave = 8;  // bytes
     writeFile(savePath(), kOldSave);
@@ -286,6 +292,7 @@ TEST_F(SaveFile, FailedWriteKeepsOldSave) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << kCannotFinish << "\" and no save";
     EXPECT_EQ(readFile(savePath()), kOldSave);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
 }
 
 // Whatever an earlier run left at the temporary file's name is cleared away,
@@ -460,59 +467,243 @@ TEST_F(SaveFile, SaveThatCannotMoveAnUnreadableFileAsideWritesNothing) {
 }
 
 // A file that was found but failed to load is never destroyed: the first
-// save that replaces it moves it aside, over an older moved-aside entry of
-// any kind, and later saves just write.
-TEST_F(SaveFile, RejectedSaveIsMovedAsideByTheNextSave) {
+// save that replaces it keeps it under the first free kept name, and later
+// saves just write.
+TEST_F(SaveFile, RejectedSaveIsKeptByTheNextSave) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> arrange;
-        std::function<void(const fs::path&)> olderAside;  // may be empty
         std::string loadErr;
-        bool asideIsDirectory;
+        bool isDirectory;
     } cases[] = {
-        {"a hand-edit typo", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_1\n12\nthree\n4\n"); }, {},
+        {"a hand-edit typo", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_1\n12\nthree\n4\n"); },
          kIncomplete, false},
-        {"a truncated file", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_1\n12\n"); }, {}, kIncomplete,
-         false},
-        {"a later version", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_2\n12\n3\n4\n"); }, {},
+        {"a truncated file", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_1\n12\n"); }, kIncomplete, false},
+        {"a later version", [](const fs::path& p) { writeFile(p, "PELTERWICK_SAVE_2\n12\n3\n4\n"); },
          kNotRecognized, false},
-        {"an empty file", [](const fs::path& p) { writeFile(p, ""); }, {}, kNotRecognized, false},
-        {"a directory", [](const fs::path& p) { writeFile(p / "note", "mine"); }, {}, kNotRecognized, true},
-        {"over an older moved-aside file", [](const fs::path& p) { writeFile(p, "garbage\n"); },
-         [](const fs::path& a) { writeFile(a, "older garbage\n"); }, kNotRecognized, false},
-        {"over an older moved-aside directory", [](const fs::path& p) { writeFile(p, "garbage\n"); },
-         [](const fs::path& a) { writeFile(a / "inside", "older"); }, kNotRecognized, false},
-        {"a directory over an older moved-aside file", [](const fs::path& p) { writeFile(p / "note", "mine"); },
-         [](const fs::path& a) { writeFile(a, "older garbage\n"); }, kNotRecognized, true},
+        {"an empty file", [](const fs::path& p) { writeFile(p, ""); }, kNotRecognized, false},
+        {"a directory", [](const fs::path& p) { writeFile(p / "note", "mine"); }, kNotRecognized, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchHome scratch;
         const fs::path target = getSavePathForSlot(1);
-        const fs::path aside = movedAsidePath(target);
+        const fs::path kept = keptPath(target);
         c.arrange(target);
-        if (c.olderAside) c.olderAside(aside);
-        const std::string before = fs::is_regular_file(target) ? readFile(target) : "";
+        const std::string before = c.isDirectory ? "" : readFile(target);
 
         Counters counters{0, 0, 0};
         EXPECT_EQ(loadInto(counters).err, c.loadErr);
         const Console first = save({9, 1, 0});
         EXPECT_TRUE(first.saved);
-        EXPECT_EQ(first.err, kMovedAsidePrefix + aside.string() + "\n");
+        EXPECT_EQ(first.err, kMovedAsidePrefix + kept.string() + "\n");
         EXPECT_EQ(readFile(target), saveText({9, 1, 0}));
-        if (c.asideIsDirectory)
-            EXPECT_EQ(readFile(aside / "note"), "mine");
-        else
-            EXPECT_EQ(readFile(aside), before);
+        EXPECT_EQ(readFile(c.isDirectory ? kept / "note" : kept), c.isDirectory ? "mine" : before);
 
         const Console second = save({10, 1, 0});
         EXPECT_TRUE(second.saved);
         EXPECT_EQ(second.err, "");
         EXPECT_EQ(readFile(target), saveText({10, 1, 0}));
-        if (!c.asideIsDirectory) {
-            EXPECT_EQ(readFile(aside), before) << "the moved-aside file stays";
-        }
+        EXPECT_EQ(readFile(c.isDirectory ? kept / "note" : kept), c.isDirectory ? "mine" : before)
+            << "the kept file stays";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(target, 2)))) << "kept once only";
     }
+}
+
+// Rejected saves one after another: each is kept under a name of its own,
+// the first free of save.dat.bad, save.dat.bad.2, ...; an earlier kept file,
+// and whatever else stands at a kept name, is never replaced or removed.
+TEST_F(SaveFile, EveryRejectedSaveIsKeptUnderAFreeName) {
+    const std::string crlfSave = kTag + "\r\n99999\r\n3\r\n4\r\n";  // a file that went through a CRLF editor
+    const std::string damaged = kTag + "\n12\n";
+    const auto rejectAndSave = [&](const Counters& c) {
+        Counters loaded{0, 0, 0};
+        EXPECT_NE(loadInto(loaded).err, "") << "the load was expected to fail";
+        return save(c);
+    };
+
+    writeFile(savePath(), crlfSave);
+    EXPECT_EQ(rejectAndSave({1, 0, 0}).err, kMovedAsidePrefix + keptPath(savePath(), 1).string() + "\n");
+
+    writeFile(savePath(), damaged);
+    EXPECT_EQ(rejectAndSave({2, 0, 0}).err, kMovedAsidePrefix + keptPath(savePath(), 2).string() + "\n");
+    EXPECT_EQ(readFile(keptPath(savePath(), 1)), crlfSave) << "the first kept save was replaced";
+    EXPECT_EQ(readFile(keptPath(savePath(), 2)), damaged);
+
+    // Names 3 and 4 are taken by entries the game never wrote; a rejected
+    // directory (no hard link can be made to it) goes to name 5.
+    writeFile(keptPath(savePath(), 3) / "inside", "the player's");
+    fs::create_symlink("somewhere", keptPath(savePath(), 4));
+    fs::remove(savePath());
+    writeFile(savePath() / "note", "mine");
+    EXPECT_EQ(rejectAndSave({3, 0, 0}).err, kMovedAsidePrefix + keptPath(savePath(), 5).string() + "\n");
+
+    EXPECT_EQ(readFile(savePath()), saveText({3, 0, 0}));
+    EXPECT_EQ(readFile(keptPath(savePath(), 1)), crlfSave);
+    EXPECT_EQ(readFile(keptPath(savePath(), 2)), damaged);
+    EXPECT_EQ(readFile(keptPath(savePath(), 3) / "inside"), "the player's");
+    EXPECT_EQ(fs::read_symlink(keptPath(savePath(), 4)), "somewhere");
+    EXPECT_EQ(readFile(keptPath(savePath(), 5) / "note"), "mine");
+}
+
+// The changes a folder sees, in the order they happen, through inotify.
+class FolderChanges {
+public:
+    explicit FolderChanges(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~FolderChanges() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    // Every change so far, as "create save.dat.bad", "moved-to save.dat", ...
+    std::vector<std::string> take() {
+        std::vector<std::string> changes;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                const char* kind = (e->mask & IN_CREATE)       ? "create "
+                                   : (e->mask & IN_DELETE)     ? "delete "
+                                   : (e->mask & IN_MOVED_FROM) ? "moved-from "
+                                                               : "moved-to ";
+                changes.push_back(kind + std::string(e->len ? e->name : ""));
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return changes;
+    }
+
+private:
+    int fd_;
+};
+
+// Keeping a rejected save never leaves the save path empty: the file gets its
+// kept name as a second name before the new save is renamed over it, so that
+// at every moment the path holds the old file or the new save. Only an entry
+// that takes no hard link (a directory) is moved aside first.
+TEST_F(SaveFile, TheSavePathNeverEmptiesWhileARejectedSaveIsKept) {
+    const std::string name = savePath().filename().string();
+    const std::string kept = keptPath(savePath()).filename().string();
+    const std::string temp = tempPath().filename().string();
+    writeFile(savePath(), "garbage\n");
+    Counters c{0, 0, 0};
+    loadInto(c);
+
+    FolderChanges changes(home.saveDir());
+    ASSERT_TRUE(changes.watching());
+    ASSERT_TRUE(save({1, 0, 0}).saved);
+    EXPECT_EQ(changes.take(),
+              (std::vector<std::string>{"create " + temp, "create " + kept, "moved-from " + temp, "moved-to " + name}));
+    EXPECT_EQ(readFile(keptPath(savePath())), "garbage\n");
+
+    fs::remove(savePath());
+    fs::remove(keptPath(savePath()));
+    writeFile(savePath() / "note", "mine");
+    loadInto(c);
+    changes.take();
+    ASSERT_TRUE(save({2, 0, 0}).saved);
+    EXPECT_EQ(changes.take(), (std::vector<std::string>{"create " + temp, "moved-from " + name, "moved-to " + kept,
+                                                         "moved-from " + temp, "moved-to " + name}));
+}
+
+// A save path that is a symbolic link (into a synced folder, say) stays a
+// link: the save goes to the file it leads to, with the temporary file beside
+// that file, so the link and its target stay current. A dangling link is
+// saved through when the target's folder exists; a link loop is reported at
+// the load and replaced like a file that failed to load.
+TEST_F(SaveFile, ALinkedSaveStaysALink) {
+    struct Case {
+        const char* what;
+        // Makes the link at save; returns the file the save must reach.
+        std::function<fs::path(const fs::path& save, const fs::path& synced)> arrange;
+        std::string loadErr;
+        bool saved;
+        std::string saveErr;  // beyond a kept-file line
+    } cases[] = {
+        {"a relative link to a save",
+         [](const fs::path& s, const fs::path& d) {
+             writeFile(d / "save.dat", kOldSave);
+             fs::create_symlink("../../synced/save.dat", s);
+             return d / "save.dat";
+         },
+         "", true, ""},
+        {"a chain of two links",
+         [](const fs::path& s, const fs::path& d) {
+             writeFile(d / "real.dat", kOldSave);
+             fs::create_symlink("real.dat", d / "save.dat");
+             fs::create_symlink(d / "save.dat", s);
+             return d / "real.dat";
+         },
+         "", true, ""},
+        {"a dangling link into a folder that exists",
+         [](const fs::path& s, const fs::path& d) {
+             fs::create_directories(d);
+             fs::create_symlink(d / "save.dat", s);
+             return d / "save.dat";
+         },
+         "", true, ""},
+        {"a link to a save that fails to load",
+         [](const fs::path& s, const fs::path& d) {
+             writeFile(d / "save.dat", "garbage\n");
+             fs::create_symlink(d / "save.dat", s);
+             return d / "save.dat";
+         },
+         kNotRecognized, true, ""},
+        {"a dangling link into a folder that is not there",
+         [](const fs::path& s, const fs::path& d) {
+             fs::create_symlink(d / "save.dat", s);
+             return d / "save.dat";
+         },
+         "", false, kCannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path link = getSavePathForSlot(1);
+        const fs::path synced = scratch.path() / "synced";
+        fs::create_directories(link.parent_path());
+        const fs::path file = c.arrange(link, synced);
+        const fs::path linkText = fs::read_symlink(link);
+        const bool guarded = !c.loadErr.empty();
+        const std::string rejected = guarded ? readFile(file) : "";
+
+        Counters counters{0, 0, 0};
+        EXPECT_EQ(loadInto(counters).err, c.loadErr);
+        const Console console = save({4, 5, 6});
+        EXPECT_EQ(console.saved, c.saved);
+        EXPECT_EQ(console.err, (guarded ? kMovedAsidePrefix + keptPath(file).string() + "\n" : "") + c.saveErr);
+
+        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+        EXPECT_EQ(fs::read_symlink(link), linkText);
+        if (c.saved) {
+            EXPECT_EQ(readFile(file), saveText({4, 5, 6}));
+            EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+        } else {
+            EXPECT_FALSE(fs::exists(synced)) << "the target's folder was made";
+        }
+        if (guarded) {
+            EXPECT_EQ(readFile(keptPath(file)), rejected) << "kept beside the file it was";
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".tmp")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link.string() + ".tmp")));
+        std::vector<fs::path> besideLink{fs::directory_iterator(link.parent_path()), fs::directory_iterator()};
+        EXPECT_EQ(besideLink, std::vector<fs::path>{link}) << "the save folder gained an entry";
+    }
+
+    // A loop is no save: reported by the load as before, and kept like any
+    // entry that failed to load when the first save puts a file there.
+    ScratchHome scratch;
+    const fs::path link = getSavePathForSlot(1);
+    fs::create_directories(link.parent_path());
+    fs::create_symlink("save.dat", link);
+    Counters counters{0, 0, 0};
+    EXPECT_EQ(loadInto(counters).err, "Load failed: " + link.string() + ": " + std::strerror(ELOOP) + "\n");
+    const Console console = save({4, 5, 6});
+    EXPECT_TRUE(console.saved);
+    EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
+    EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+    EXPECT_EQ(fs::read_symlink(keptPath(link)), "save.dat");
 }
 
 // The guard belongs to one slot's file and ends when that file loads.
@@ -525,13 +716,13 @@ TEST_F(SaveFile, GuardIsPerSlotAndEndsWithASuccessfulLoad) {
 
     activeSaveSlot = 3;  // another slot saves as usual
     EXPECT_EQ(save({1, 0, 0}).err, "");
-    EXPECT_FALSE(fs::exists(movedAsidePath(getSavePathForSlot(3))));
+    EXPECT_FALSE(fs::exists(keptPath(getSavePathForSlot(3))));
 
     activeSaveSlot = 2;  // the player mends the file by hand and loads it again
     writeFile(slot2, kTag + "\n8\n0\n0\n");
     EXPECT_EQ(loadInto(c).err, "");
     EXPECT_EQ(save({9, 0, 0}).err, "");
-    EXPECT_FALSE(fs::exists(movedAsidePath(slot2))) << "a file that loaded is replaced as usual";
+    EXPECT_FALSE(fs::exists(keptPath(slot2))) << "a file that loaded is replaced as usual";
     EXPECT_EQ(readFile(slot2), saveText({9, 0, 0}));
 }
 

@@ -376,7 +376,7 @@ TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
 }
 
 // A damaged slot that was selected is not lost at its next save: the file
-// is moved aside and the new save takes its place.
+// is kept as save-slot-7.dat.bad and the new save takes its place.
 TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
     ScratchHome home;
     writeFile(getSavePathForSlot(7), "garbage\n1\n2\n3\n");
@@ -392,8 +392,8 @@ TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
     EXPECT_EQ(out.text(), "Selected save slot 7!\nSaved slot 7!\n");
     EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n"
                           "Moved the save file that failed to load aside to " +
-                              movedAsidePath(getSavePathForSlot(7)).string() + "\n");
-    EXPECT_EQ(readFile(movedAsidePath(getSavePathForSlot(7))), "garbage\n1\n2\n3\n");
+                              keptPath(getSavePathForSlot(7)).string() + "\n");
+    EXPECT_EQ(readFile(keptPath(getSavePathForSlot(7))), "garbage\n1\n2\n3\n");
     EXPECT_EQ(readFile(getSavePathForSlot(7)), saveText(3, 0, 0));
 }
 

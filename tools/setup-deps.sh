@@ -47,7 +47,7 @@ sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
     libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
     libpng-dev zlib1g-dev libgl1 libegl1)
 test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick appstream
-    clang libclang-rt-14-dev)
+    clang libclang-rt-14-dev strace)
 
 have_system_sdl() {
     command -v pkg-config >/dev/null 2>&1 &&

@@ -5,6 +5,7 @@
 
 #include "app/game.h"
 #include "app/layout.h"
+#include "app/process.h"
 #include "ui/save_panel.h"
 #include "ui/shop.h"
 #include "world/tomatoes.h"
@@ -36,6 +37,7 @@ void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
             break;
         }
     }
+    if (takeHangUp()) g.running = false;  // as closing the window: the last save follows
 }
 
 void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {

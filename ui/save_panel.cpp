@@ -2,6 +2,7 @@
 // to another slot, and starting a new save in the first free one.
 #include "ui/save_panel.h"
 
+#include "app/console.h"
 #include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
@@ -12,6 +13,7 @@
 #include "world/kids.h"
 
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr float kLegendX = 20, kLegendY = 257;
 void handleSaveButton(const Game& g) {
     // After a failed save its own line stands alone.
     if (saveGame(g.points, g.helperCount, g.speedUpgrades))
-        std::cout << "Saved slot " << activeSaveSlot << "!\n";
+        writeLine(std::cout, "Saved slot " + std::to_string(activeSaveSlot) + "!");
 }
 
 void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
@@ -45,7 +47,7 @@ void selectSlot(Game& g, int slot, std::uint64_t now) {
     g.speedUpgrades = 0;
     loadGame(g.points, g.helperCount, g.speedUpgrades);
     resetHelpers(g, now);
-    std::cout << "Selected save slot " << slot << "!\n";
+    writeLine(std::cout, "Selected save slot " + std::to_string(slot) + "!");
     g.savePanelOpen = false;
 }
 
@@ -56,7 +58,7 @@ void createNewSave(Game& g, std::uint64_t now) {
     for (int n = 1; n <= kSlotCount && freeSlot == 0; ++n)
         if (slotState(n) == SlotState::Free) freeSlot = n;
     if (freeSlot == 0) {
-        std::cout << "All 9 save slots are occupied!\n";
+        writeLine(std::cout, "All 9 save slots are occupied!");
         return;
     }
     activeSaveSlot = freeSlot;
@@ -64,7 +66,7 @@ void createNewSave(Game& g, std::uint64_t now) {
     g.helperCount = 0;
     g.speedUpgrades = 0;
     resetHelpers(g, now);
-    if (saveGame(0, 0, 0)) std::cout << "Created new save in slot " << freeSlot << "!\n";
+    if (saveGame(0, 0, 0)) writeLine(std::cout, "Created new save in slot " + std::to_string(freeSlot) + "!");
     g.savePanelOpen = false;
 }
 

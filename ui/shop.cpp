@@ -2,6 +2,7 @@
 // points and saved at once.
 #include "ui/shop.h"
 
+#include "app/console.h"
 #include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
@@ -44,20 +45,20 @@ void handleShopClick(Game& g, const Layout& layout, float x, float y, std::uint6
         g.helperCount = 1;
         addHelper(g, now);
         saveGame(g.points, 1, g.speedUpgrades);
-        std::cout << "You hired your first kid!\n";
+        writeLine(std::cout, "You hired your first kid!");
     } else if (insideButton(x, y, layout.moreKidsButton.rect)) {
         if (!canBuyMoreKids(g)) return;
         g.points -= moreKidsPrice(g.helperCount);
         g.helperCount += 1;
         addHelper(g, now);
         saveGame(g.points, g.helperCount, g.speedUpgrades);
-        std::cout << "Helper hired! Total: " << g.helperCount << "\n";
+        writeLine(std::cout, "Helper hired! Total: " + std::to_string(g.helperCount));
     } else if (insideButton(x, y, layout.speedUpButton.rect)) {
         if (!canSpeedUp(g)) return;
         g.points -= speedUpPrice(g.speedUpgrades);
         g.speedUpgrades += 1;
         saveGame(g.points, g.helperCount, g.speedUpgrades);
-        std::cout << "Throwing speed upgraded!\n";
+        writeLine(std::cout, "Throwing speed upgraded!");
     }
 }
 

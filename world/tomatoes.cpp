@@ -2,6 +2,7 @@
 // the splat animation, and on Bob a fade that earns the point.
 #include "world/tomatoes.h"
 
+#include "app/console.h"
 #include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
@@ -16,12 +17,13 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <unordered_set>
 
 void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
                      const std::string& error, std::vector<GifFrame>& frames) {
     if (!animation) {
-        std::cerr << "Could not load " << file << ": " << error << "\n";
+        writeLine(std::cerr, "Could not load " + std::string(file) + ": " + error);
         return;
     }
     for (int i = 0; i < animation->count; ++i) {
@@ -147,7 +149,7 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
             if (!t.scored) {
                 t.scored = true;
                 if (g.points < INT_MAX) ++g.points;  // a full counter stays full
-                std::cout << "Tomato Points: " << g.points << "\n";
+                writeLine(std::cout, "Tomato Points: " + std::to_string(g.points));
                 g.scoredThisFrame = true;
                 if (frameCount == 0) newSquareOnBob = true;
             }

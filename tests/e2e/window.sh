@@ -105,15 +105,19 @@ e2e_new_home close
 HOME2=$NEW_HOME
 e2e_start_game "$HOME2"
 e2e_wait_window
-[ ! -e "$HOME2/.config" ] || e2e_fail "the game wrote into its save folder before it was closed"
+# Before it is closed the game has made its save folder's lock file, empty,
+# and nothing else there.
+n=$(find "$HOME2/.config" -type f | wc -l)
+[ "$n" -eq 1 ] && [ -f "$HOME2/.config/Pelterwick/pelterwick.lock" ] && [ ! -s "$HOME2/.config/Pelterwick/pelterwick.lock" ] ||
+    e2e_fail "the game wrote into its save folder before it was closed: $(find "$HOME2/.config" -type f)"
 e2e_close_window
 e2e_wait_exit 20
 e2e_expect_exit_code 0
 e2e_expect_file "$(e2e_save_path "$HOME2" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 [ ! -e "$(e2e_save_path "$HOME2" 1).tmp" ] || e2e_fail "the temporary save file was left behind"
-# Besides the save, only the remembered drawing device in the cache folder.
 n=$(find "$HOME2/.config" -type f | wc -l)
-[ "$n" -eq 1 ] || e2e_fail "the save folder holds $n files, expected only save.dat: $(find "$HOME2/.config" -type f)"
+[ "$n" -eq 2 ] || e2e_fail "the save folder holds $n files, expected save.dat and the lock file: $(find "$HOME2/.config" -type f)"
+# Besides them, only the remembered drawing device in the cache folder.
 others=$(find "$HOME2" -type f -not -path "$HOME2/.config/*" -not -path "$HOME2/.cache/pelterwick/drawing-device")
 [ -z "$others" ] || e2e_fail "the game wrote files it has no business with: $others"
 

@@ -1,0 +1,129 @@
+// The console and the process around the game: a line a stream cannot take
+// is dropped without silencing the stream, closed standard streams never
+// take the numbers of the game's own files, a pipe nobody reads any more
+// never ends the game, and a hang-up the game was started ignoring stays
+// ignored.
+#include "app/console.h"
+#include "app/process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A stream buffer that refuses its first writes, as a full disk or a pipe
+// that is full for a moment does, then takes everything.
+class RefusingBuffer : public std::streambuf {
+public:
+    explicit RefusingBuffer(int refusals) : refusalsLeft_(refusals) {}
+    const std::string& text() const { return text_; }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (refusalsLeft_ > 0) {
+            --refusalsLeft_;
+            return 0;
+        }
+        text_.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    int refusalsLeft_;
+    std::string text_;
+};
+
+TEST(Console, RefusedLineIsDroppedAndTheNextGetsThrough) {
+    RefusingBuffer buffer(1);
+    std::ostream stream(&buffer);
+    writeLine(stream, "Tomato Points: 1");
+    writeLine(stream, "Tomato Points: 2");
+    writeLine(stream, "Tomato Points: 3");
+    EXPECT_EQ(buffer.text(), "Tomato Points: 2\nTomato Points: 3\n");
+    EXPECT_TRUE(stream.good());
+}
+
+// Runs body in a child process and returns its wait status.
+int inChild(const std::function<int()>& body) {
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(Console, ClosedStandardStreamsAreNeverReusedForTheGamesFiles) {
+    const int status = inChild([] {
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        guardStandardStreams();
+        // The next file the game opens, a save or its lock, must not become
+        // standard output or error, where console lines would land in it.
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd <= STDERR_FILENO) return 1;
+        if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 || ::fcntl(STDERR_FILENO, F_GETFD) == -1) return 2;
+        writeLine(std::cout, "a line to nowhere");
+        return std::cout.good() ? 0 : 3;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Console, LinesToAPipeNobodyReadsAreDroppedAndTheOtherStreamGoesOn) {
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    const int status = inChild([&] {
+        int outPipe[2];
+        if (::pipe(outPipe) != 0) return 1;
+        ::close(outPipe[0]);  // the reader of standard output is gone
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        ::close(errPipe[0]);
+        guardStandardStreams();
+        for (int i = 1; i <= 3; ++i) {
+            writeLine(std::cout, "Tomato Points: " + std::to_string(i));
+            std::cout.flush();
+            writeLine(std::cerr, "problem " + std::to_string(i));
+        }
+        return 0;
+    });
+    ::close(errPipe[1]);
+    std::string err;
+    char buf[256];
+    for (ssize_t n; (n = ::read(errPipe[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+    ::close(errPipe[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(err, "problem 1\nproblem 2\nproblem 3\n");
+}
+
+TEST(Console, HangUpIgnoredAtStartStaysIgnored) {
+    const int status = inChild([] {
+        std::signal(SIGHUP, SIG_IGN);
+        catchHangUp();
+        ::raise(SIGHUP);
+        return takeHangUp() ? 1 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a hang-up under nohup asked the game to end";
+}
+
+}  // namespace
