@@ -45,6 +45,9 @@ void closeFontAndQuit() {
 }  // namespace
 
 bool startUp(App& app) {
+    // Before SDL_Init: the window's Wayland app id and X11 class are this id,
+    // the name of the game's desktop entry.
+    SDL_SetAppMetadata(kWindowTitle, PELTERWICK_VERSION, PELTERWICK_APP_ID);
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::cerr << "SDL error: " << SDL_GetError() << "\n";
         return false;
