@@ -3,6 +3,7 @@
 #include "render/text.h"
 
 #include <iostream>
+#include <utility>
 
 SDL_Renderer* gRenderer = nullptr;
 TTF_Font* gFont = nullptr;

@@ -6,8 +6,10 @@
 
 #include "save/save_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 // The most of a save file that is ever read: plenty for the tag and three

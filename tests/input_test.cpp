@@ -6,7 +6,9 @@
 #include "test_support.h"
 #include "ui/input.h"
 
+#include <cstddef>
 #include <iostream>
+#include <string>
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <unordered_set>
