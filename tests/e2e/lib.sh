@@ -93,7 +93,7 @@ e2e_cleanup() {
     if [ "$rc" -eq 0 ]; then
         for ((i = 1; i <= E2E_RUN; i++)); do
             if grep -q -E 'ERROR: AddressSanitizer|runtime error:' "$E2E_SAN_DIR/run$i".* 2>/dev/null ||
-                ! e2e_judge_leaks "$i"; then
+                ! e2e_judge_leaks "$i" quiet; then
                 printf 'FAIL [%s]: a sanitizer reported an error or a leak of the game in run %s\n' "$E2E_NAME" "$i" >&2
                 rc=1
             fi
@@ -484,9 +484,10 @@ E2E_RUNTIME_LIBS='^(libasan|libubsan|libc|libm|libstdc[+][+]|libgcc_s|ld-linux.*
 # SDL_ttf or the C and C++ runtimes to allocate for it, always fails the run,
 # whatever library frames lie further up its stack. A frame whose module is
 # unknown forgives nothing either. Prints each leak that is not forgiven and
-# returns 1 when there is one; logs the number forgiven per library.
+# returns 1 when there is one; logs the number forgiven per library unless
+# a second argument asks for quiet.
 e2e_judge_leaks() {
-    local run=${1:-$E2E_RUN} logs judged
+    local run=${1:-$E2E_RUN} quiet=${2:-} logs judged
     logs=("$E2E_SAN_DIR/run$run".*)
     [ -f "${logs[0]}" ] || return 0
     judged=$(awk -v platform="$E2E_PLATFORM_LIBS" -v runtime="$E2E_RUNTIME_LIBS" '
@@ -517,7 +518,7 @@ e2e_judge_leaks() {
     local rc=$?
     local summary
     summary=$(printf '%s\n' "$judged" | awk '$1 == "FORGIVEN" { printf "%s%s: %s", sep, $2, $3; sep = ", " }')
-    [ -z "$summary" ] || e2e_log "run $run: leaks inside platform libraries forgiven: $summary"
+    [ -z "$summary" ] || [ -n "$quiet" ] || e2e_log "run $run: leaks inside platform libraries forgiven: $summary"
     if [ $rc -ne 0 ]; then
         printf '%s\n' "$judged" | grep -v '^FORGIVEN ' >&2
         return 1

@@ -111,7 +111,10 @@ e2e_wait_exit 20
 e2e_expect_exit_code 0
 e2e_expect_file "$(e2e_save_path "$HOME2" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 [ ! -e "$(e2e_save_path "$HOME2" 1).tmp" ] || e2e_fail "the temporary save file was left behind"
-n=$(find "$HOME2" -type f | wc -l)
-[ "$n" -eq 1 ] || e2e_fail "the home folder holds $n files, expected only save.dat: $(find "$HOME2" -type f)"
+# Mesa (Debian 13's) keeps its shader cache under ~/.cache: the driver's
+# files, not the game's.
+game_files=$(find "$HOME2" -type f -not -path "$HOME2/.cache/mesa_shader_cache*")
+n=$(printf '%s\n' "$game_files" | grep -c .)
+[ "$n" -eq 1 ] || e2e_fail "the home folder holds $n files, expected only save.dat: $game_files"
 
 e2e_log "PASS"
