@@ -23,7 +23,7 @@
 # or Ctrl-C. The results folder keeps the logs and the screenshot.
 set -euo pipefail
 
-usage() { sed -n '8,19p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '9,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 system_sdl=0
 work=/var/tmp
@@ -292,6 +292,7 @@ echo "./test:          exit $test_rc after $test_seconds s"
 echo "ctest summary:   ${summary:-none}"
 echo "ctest time:      $(grep -E '^Total Test time' "$test_log" | tail -n 1)"
 echo "tests:           ${total:-?} run, $skipped skipped"
+echo "build warnings:  $(grep -c 'warning:' "$test_log" || true)"
 [ -z "$failed_tests" ] || printf 'failed tests:\n%s\n' "$failed_tests"
 echo "./run:           $run_result"
 [ -z "$run_window" ] || echo "window:          $run_window; X11 class: $run_class"
