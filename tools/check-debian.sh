@@ -125,12 +125,13 @@ mount_in_root() { # type source target options...
     mkdir -p "$target"
     if [ "$type" = bind ]; then
         mount --bind "$@" "$src" "$target"
+        mounts+=("$target")
         # Nothing mounted below it reaches the original.
         mount --make-private "$target"
     else
         mount -t "$type" "$@" "$src" "$target"
+        mounts+=("$target")
     fi
-    mounts+=("$target")
 }
 
 # Runs a command in the root as root would at a fresh login. Started in the
