@@ -106,16 +106,20 @@ HOME2=$NEW_HOME
 e2e_start_game "$HOME2"
 e2e_wait_window
 # Before it is closed the game has made its save folder's lock file, empty,
-# and nothing else.
-n=$(find "$HOME2" -type f | wc -l)
+# and nothing else there.
+n=$(find "$HOME2/.config" -type f | wc -l)
 [ "$n" -eq 1 ] && [ -f "$HOME2/.config/Pelterwick/pelterwick.lock" ] && [ ! -s "$HOME2/.config/Pelterwick/pelterwick.lock" ] ||
-    e2e_fail "the game wrote into the home folder before it was closed: $(find "$HOME2" -type f)"
+    e2e_fail "the game wrote into its save folder before it was closed: $(find "$HOME2/.config" -type f)"
 e2e_close_window
 e2e_wait_exit 20
 e2e_expect_exit_code 0
 e2e_expect_file "$(e2e_save_path "$HOME2" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 [ ! -e "$(e2e_save_path "$HOME2" 1).tmp" ] || e2e_fail "the temporary save file was left behind"
-n=$(find "$HOME2" -type f | wc -l)
-[ "$n" -eq 2 ] || e2e_fail "the home folder holds $n files, expected save.dat and the lock file: $(find "$HOME2" -type f)"
+n=$(find "$HOME2/.config" -type f | wc -l)
+[ "$n" -eq 2 ] || e2e_fail "the save folder holds $n files, expected save.dat and the lock file: $(find "$HOME2/.config" -type f)"
+# Nothing else, but what the graphics driver keeps: Mesa (Debian 13's) has
+# its shader cache under ~/.cache.
+others=$(find "$HOME2" -type f -not -path "$HOME2/.config/*" -not -path "$HOME2/.cache/mesa_shader_cache*")
+[ -z "$others" ] || e2e_fail "the game wrote files it has no business with: $others"
 
 e2e_log "PASS"

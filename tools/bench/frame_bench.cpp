@@ -28,6 +28,7 @@
 // Saves go to a scratch HOME, never to the player's own.
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
@@ -35,6 +36,7 @@
 #include "world/kids.h"
 #include "world/sprite_cache.h"
 #include "save_rows.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -44,13 +46,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <ratio>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
