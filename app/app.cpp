@@ -64,6 +64,10 @@ void reportAlreadyRunning() {
 }  // namespace
 
 bool startUp(App& app) {
+    // Before anything of SDL's: every window of the game, the message box
+    // included, carries this id (the Wayland app id and the X11 class), the
+    // name of the game's desktop entry.
+    SDL_SetAppMetadata(kWindowTitle, PELTERWICK_VERSION, PELTERWICK_APP_ID);
     guardStandardStreams();
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.

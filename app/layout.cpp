@@ -4,6 +4,7 @@
 #include "save/save_slots.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 

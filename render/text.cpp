@@ -5,6 +5,7 @@
 #include "app/console.h"
 
 #include <iostream>
+#include <utility>
 
 SDL_Renderer* gRenderer = nullptr;
 TTF_Font* gFont = nullptr;

@@ -7,8 +7,10 @@
 #include "app/console.h"
 #include "save/save_format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 // The most of a save file that is ever read: plenty for the tag and three

@@ -3,10 +3,12 @@
 #include "save/save_file.h"
 
 #include "save/save_disk.h"
+#include "save/save_format.h"
 #include "save/save_path.h"
 #include "save/save_writer.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 

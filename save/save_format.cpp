@@ -3,6 +3,7 @@
 #include "save/save_format.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <locale>
 #include <sstream>
 

@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "world/bob.h"
 #include "world/kids.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
 #include <SDL3/SDL.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -28,6 +30,7 @@
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -3,6 +3,9 @@
 #include "test_support.h"
 #include "world/bob.h"
 
+#include <cstdint>
+#include <random>
+
 TEST(BobMotion, FirstFramesWalkRightWithoutDeciding) {
     Game g = freshGame(1000);
     const Layout l = startLayout();

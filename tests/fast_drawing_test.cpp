@@ -7,17 +7,20 @@
 //
 // PELTERWICK_PIXEL_DUMP=<folder> saves each compared pair as PNGs there.
 #include "app/frame.h"
+#include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "test_support.h"
 #include "world/bob.h"
 #include "world/kids.h"
 #include "world/sprite_cache.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

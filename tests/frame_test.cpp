@@ -2,17 +2,24 @@
 // order.
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_path.h"
+#include "save/save_slots.h"
 #include "save/save_writer.h"
 #include "test_support.h"
 #include "ui/save_panel.h"
 #include "world/kids.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <tuple>
 #include <vector>
 

@@ -7,7 +7,9 @@
 #include "test_support.h"
 #include "ui/input.h"
 
+#include <cstddef>
 #include <iostream>
+#include <string>
 
 #include <signal.h>
 

@@ -1,12 +1,16 @@
 // Helper kids: their schedules, stations and throws, and how a kid is drawn.
 #include "app/frame.h"
+#include "app/game.h"
 #include "app/layout.h"
 #include "test_support.h"
 #include "world/kids.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>

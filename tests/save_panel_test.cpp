@@ -12,13 +12,19 @@
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/save_panel.h"
+#include "world/kids.h"
+#include "world/tomato.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;

@@ -7,7 +7,9 @@
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/shop.h"
+#include "world/kids.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iostream>
 #include <string>

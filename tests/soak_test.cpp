@@ -4,18 +4,26 @@
 // must be whole at every point, while the save writer writes the point saves
 // beside the frames.
 #include "app/frame.h"
+#include "app/game.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_format.h"
 #include "save/save_path.h"
+#include "save/save_slots.h"
 #include "save/save_writer.h"
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/save_panel.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <sstream>
 
 namespace {
 

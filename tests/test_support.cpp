@@ -5,11 +5,13 @@
 
 #include <SDL3_ttf/SDL_ttf.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <system_error>
 
 void HeadlessSdl::SetUp() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);

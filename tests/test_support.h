@@ -8,8 +8,11 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 // Brings up SDL (dummy video, software renderer), SDL_ttf and the real font

@@ -7,8 +7,11 @@
 #include "render/text.h"
 #include "test_support.h"
 #include "world/sprite_cache.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace {

@@ -5,11 +5,14 @@
 #include "test_support.h"
 #include "world/bob.h"
 #include "world/kids.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <vector>
 

@@ -5,6 +5,8 @@
 #include "save/save_path.h"
 #include "test_support.h"
 
+#include <utility>
+
 namespace {
 
 constexpr SDL_Color kWhite{255, 255, 255, 255};

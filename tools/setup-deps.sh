@@ -9,9 +9,11 @@
 # to stderr. Quiet and quick when everything is already in place.
 #
 # SDL3, SDL3_image and SDL3_ttf: a machine that has them as packages uses
-# those. Otherwise they are built once from the distribution's source
-# packages of the next Debian release into a private prefix under the user's
-# cache directory, named after the three versions.
+# those. Where the archive offers them (Debian 13 and later) they are
+# installed from it and nothing is built. Otherwise (Debian 12) they are
+# built once from the source packages of the next Debian release into a
+# private prefix under the user's cache directory, named after the three
+# versions.
 set -euo pipefail
 
 mode=${1:-game}
@@ -43,22 +45,26 @@ sudo_if_needed() {
 
 # --- Debian packages -------------------------------------------------------
 game_pkgs=(cmake ninja-build pkgconf g++ xz-utils fonts-comic-neue)
+sdl_pkgs=(libsdl3-dev libsdl3-image-dev libsdl3-ttf-dev)
 sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
     libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
     libpng-dev zlib1g-dev libgl1 libegl1)
-test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick appstream
-    clang libclang-rt-14-dev strace)
+test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick appstream strace)
 
 have_system_sdl() {
     command -v pkg-config >/dev/null 2>&1 &&
         pkg-config --exists sdl3 sdl3-image sdl3-ttf 2>/dev/null
 }
 
-wanted=("${game_pkgs[@]}")
-if ! have_system_sdl && [ ! -f "$prefix/.complete" ]; then
-    wanted+=("${sdl_build_pkgs[@]}")
-fi
-[ "$mode" = test ] && wanted+=("${test_pkgs[@]}")
+installed() {
+    [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]
+}
+
+# True when apt, as it is configured now, could install all the packages.
+apt_can_install() {
+    command -v apt-get >/dev/null 2>&1 &&
+        apt-get install -s -q --no-install-recommends "$@" >/dev/null 2>&1
+}
 
 apt_updated=0
 apt_update_once() {
@@ -69,26 +75,63 @@ apt_update_once() {
     fi
 }
 
-if command -v dpkg-query >/dev/null 2>&1; then
-    missing=()
-    for p in "${wanted[@]}"; do
-        # clang's fuzzer runtime is versioned; skip it where clang is another version
-        if [ "$p" = libclang-rt-14-dev ] && command -v clang++ >/dev/null &&
-            ! clang++ --version | grep -q 'version 14\.'; then
-            continue
-        fi
-        st=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-        [ "$st" = "install ok installed" ] || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        apt_update_once
-        log "installing ${missing[*]}"
-        quietly sudo_if_needed env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Installs the packages of the list that are not installed yet.
+install_missing() {
+    local p missing=()
+    for p in "$@"; do installed "$p" || missing+=("$p"); done
+    [ ${#missing[@]} -gt 0 ] || return 0
+    apt_update_once
+    log "installing ${missing[*]}"
+    quietly sudo_if_needed env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Where SDL3 comes from: "system" (installed, or installed now from the
+# archive) or "private" (the prefix, built below unless a run before did).
+# A complete private build is used without asking apt, which keeps the
+# commands quick on Debian 12; everywhere else apt is asked, after an update
+# when the lists as they are do not offer the three.
+wanted=("${game_pkgs[@]}")
+[ "$mode" = test ] && wanted+=("${test_pkgs[@]}")
+sdl_from=private
+if have_system_sdl; then
+    sdl_from=system
+elif [ ! -f "$prefix/.complete" ] && command -v dpkg-query >/dev/null 2>&1; then
+    if apt_can_install "${sdl_pkgs[@]}" ||
+        { apt_update_once && apt_can_install "${sdl_pkgs[@]}"; }; then
+        sdl_from=system
+        wanted+=("${sdl_pkgs[@]}")
+    else
+        wanted+=("${sdl_build_pkgs[@]}")
     fi
 fi
 
-if have_system_sdl; then
+if command -v dpkg-query >/dev/null 2>&1; then
+    install_missing "${wanted[@]}"
+    if [ "$mode" = test ]; then
+        # The fuzz test builds with clang's libFuzzer, which comes with the
+        # compiler runtime of the same version: libclang-rt-N-dev for clang N.
+        # Without any clang, the distribution's default clang and its
+        # runtime, which match.
+        if command -v clang++ >/dev/null 2>&1; then
+            clang_major=$(clang++ --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+            if [ -n "$clang_major" ]; then
+                rt=libclang-rt-$clang_major-dev
+                if ! installed "$rt"; then
+                    if apt_can_install "$rt" || { apt_update_once && apt_can_install "$rt"; }; then
+                        install_missing "$rt"
+                    else
+                        log "no $rt in the archive for clang $clang_major: the fuzz test cannot link"
+                    fi
+                fi
+            fi
+        else
+            install_missing clang libclang-rt-dev
+        fi
+    fi
+fi
+
+if [ $sdl_from = system ] && have_system_sdl; then
     echo ""
     exit 0
 fi

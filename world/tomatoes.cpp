@@ -15,6 +15,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <string>

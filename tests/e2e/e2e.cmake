@@ -39,13 +39,34 @@ set(PELTERWICK_E2E_TESTS
   durability        # a point save and the exit save: write, fsync, rename, fsync of the folder
 )
 
+# In a sanitizer build the game runs with LeakSanitizer, its check made at
+# exit by this preloaded library (see leak_check.c and lib.sh); a plain
+# library, built without the sanitizers it calls into.
+set(PELTERWICK_E2E_ENVIRONMENT)
+if(PELTERWICK_SANITIZE)
+  add_library(pelterwick_leak_check SHARED ${PELTERWICK_E2E_DIR}/leak_check.c)
+  target_compile_options(pelterwick_leak_check PRIVATE -fno-sanitize=all)
+  target_link_options(pelterwick_leak_check PRIVATE -fno-sanitize=all)
+  set(PELTERWICK_E2E_ENVIRONMENT "PELTERWICK_E2E_LEAK_CHECK=$<TARGET_FILE:pelterwick_leak_check>")
+  # The game with one deliberate leak, for the test of the leak check.
+  add_executable(pelterwick_leaky_game ${PELTERWICK_E2E_DIR}/leaky_game.cpp)
+  target_link_libraries(pelterwick_leaky_game PRIVATE pelterwick_core)
+  add_dependencies(pelterwick_leaky_game pelterwick)
+  list(APPEND PELTERWICK_E2E_TESTS
+    leak_check        # the platform's leaks pass, one block lost by the game fails
+  )
+  set(PELTERWICK_E2E_EXTRA_leak_check $<TARGET_FILE:pelterwick_leaky_game>)
+endif()
+
 foreach(name IN LISTS PELTERWICK_E2E_TESTS)
   add_test(NAME e2e_${name}
     COMMAND ${PELTERWICK_BASH} ${PELTERWICK_E2E_DIR}/${name}.sh
             ${PELTERWICK_GAME_DIR} $<TARGET_FILE:pelterwick>
-            $<TARGET_FILE:pelterwick_xclose> $<TARGET_FILE:pelterwick_ppm_pixels>)
+            $<TARGET_FILE:pelterwick_xclose> $<TARGET_FILE:pelterwick_ppm_pixels>
+            ${PELTERWICK_E2E_EXTRA_${name}})
   set_tests_properties(e2e_${name} PROPERTIES
     LABELS e2e
+    ENVIRONMENT "${PELTERWICK_E2E_ENVIRONMENT}"
     TIMEOUT 120)
 endforeach()
 
@@ -55,4 +76,4 @@ add_test(NAME e2e_install
           ${PELTERWICK_GAME_DIR} $<TARGET_FILE:pelterwick>
           $<TARGET_FILE:pelterwick_xclose> $<TARGET_FILE:pelterwick_ppm_pixels>
           ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
-set_tests_properties(e2e_install PROPERTIES LABELS e2e TIMEOUT 120)
+set_tests_properties(e2e_install PROPERTIES LABELS e2e ENVIRONMENT "${PELTERWICK_E2E_ENVIRONMENT}" TIMEOUT 120)

@@ -37,14 +37,26 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "${metain
 for tag in summary description screenshot; do
     grep -q "<$tag" "${metainfo[0]}" || e2e_fail "the metainfo has no <$tag>"
 done
-if ! appstreamcli validate --no-net --strict "${metainfo[0]}" >"$E2E_TMP/validate.log" 2>&1; then
+grep -q '<developer id="[^"]\+">' "${metainfo[0]}" || e2e_fail "the metainfo names no developer with an id"
+# The metainfo is in today's form (<developer id=...><name>), which AppStream
+# 1.0 and newer validate strictly. Older validators (0.16 on Debian 12) do not
+# know that form: there every warning and error still fails, but the notes
+# (the unknown <developer> tag) that --strict would count do not.
+as_version=$(appstreamcli --version | sed -n 's/.*version: *\([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+[ -n "$as_version" ] || e2e_fail "cannot tell the version of appstreamcli: $(appstreamcli --version)"
+as_strict=()
+[ "$as_version" -ge 1 ] && as_strict=(--strict)
+if ! appstreamcli validate --no-net ${as_strict[@]+"${as_strict[@]}"} "${metainfo[0]}" \
+    >"$E2E_TMP/validate.log" 2>&1 || grep -q '^[EW]: ' "$E2E_TMP/validate.log"; then
     cat "$E2E_TMP/validate.log" >&2
-    e2e_fail "appstreamcli does not accept the metainfo"
+    e2e_fail "appstreamcli $(appstreamcli --version | head -n 1) ${as_strict[*]} does not accept the metainfo"
 fi
+e2e_log "appstreamcli (major version $as_version) validate --no-net ${as_strict[*]}: accepted"
 DESKTOP="$PREFIX/share/applications/$app_id.desktop"
 [ -f "$DESKTOP" ] || e2e_fail "the install lacks share/applications/$app_id.desktop"
 grep -qx 'Exec=pelterwick' "$DESKTOP" || e2e_fail "the desktop entry does not start pelterwick"
 grep -qx 'Icon=pelterwick' "$DESKTOP" || e2e_fail "the desktop entry does not name the icon"
+grep -qx "StartupWMClass=$app_id" "$DESKTOP" || e2e_fail "the desktop entry's StartupWMClass is not $app_id"
 
 # The icon in the hicolor theme at every size, and as SVG.
 ICONS="$PREFIX/share/icons/hicolor"
@@ -95,6 +107,11 @@ e2e_start_game "$NEW_HOME" "$E2E_TMP"
 e2e_wait_window
 size=$(e2e_window_size)
 [ "$size" = "960x540" ] || e2e_fail "the window is $size, expected 960x540"
+# The window's class is the desktop entry's id: docks find the entry by it.
+app_id_re=$(printf '%s' "$app_id" | sed 's/[.]/\\./g')
+xdotool search --class "^$app_id_re\$" 2>/dev/null | grep -qx "$WID" ||
+    e2e_fail "the window's X11 class is not $app_id"
+e2e_log "the window's X11 class is $app_id"
 sleep 1.2  # past Bob's first second
 e2e_shot installed
 bob=$(e2e_count "$SHOT" 0 137 960 378 "$E2E_NOT_WHITE")

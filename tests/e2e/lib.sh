@@ -21,6 +21,7 @@ E2E_SCREEN_H=800
 E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_TMP=""
+E2E_SAN_DIR=""  # the sanitizer reports of every run
 E2E_PIDS=()     # everything started here that may still be running
 E2E_RUN=0       # number of game runs so far; names their output files
 GAME_PID=""
@@ -87,6 +88,17 @@ e2e_cleanup() {
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         e2e_stop_pid "${E2E_PIDS[i]}"
     done
+    # Every run's reports, also of runs that a test did not check itself
+    # (a game ended here at the end of a passing test).
+    if [ "$rc" -eq 0 ]; then
+        for ((i = 1; i <= E2E_RUN; i++)); do
+            if grep -q -E 'ERROR: AddressSanitizer|runtime error:' "$E2E_SAN_DIR/run$i".* 2>/dev/null ||
+                ! e2e_judge_leaks "$i" quiet; then
+                printf 'FAIL [%s]: a sanitizer reported an error or a leak of the game in run %s\n' "$E2E_NAME" "$i" >&2
+                rc=1
+            fi
+        done
+    fi
     if [ -n "$E2E_TMP" ] && [ -d "$E2E_TMP" ]; then
         if [ "$rc" -ne 0 ] && [ -n "${E2E_KEEP_ON_FAILURE:-}" ]; then
             echo "-- scratch folder kept: $E2E_TMP" >&2
@@ -134,35 +146,28 @@ e2e_setup() {
         [ -f "$candidate" ] && { E2E_STDBUF_LIB=$candidate; break; }
     done
     [ -n "$E2E_STDBUF_LIB" ] || e2e_missing "coreutils' libstdbuf.so not found"
-    # A sanitizer runtime must come first in the list of preloaded libraries.
     E2E_PRELOAD=$E2E_STDBUF_LIB
-    local asan
-    asan=$(ldd "$E2E_GAME_BIN" 2>/dev/null | awk '$1 ~ /^libasan\.so/ { print $3; exit }')
-    [ -n "$asan" ] && E2E_PRELOAD="$asan:$E2E_STDBUF_LIB"
-    # SDL loads Xlib and its extensions at run time, and OpenGL loads Mesa's
-    # software driver; both are unloaded again before LeakSanitizer looks at
-    # the heap at exit. The memory these system libraries keep for the whole
-    # run (Xlib's locale data, the driver's tables) then looks leaked, from
-    # stacks in no known module, which no suppression can match. Loaded from
-    # the start they stay mapped to the end: their memory stays reachable,
-    # and whatever they do leak carries their names for lsan.supp.
-    if [ -n "$asan" ]; then
-        local lib path
-        for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 \
-                   libXrandr.so.2 libXrender.so.1 libXss.so.1; do
-            path=$(ldconfig -p 2>/dev/null | awk -v l="$lib" '$1 == l && /x86-64|64bit/ { print $NF; exit }')
-            [ -n "$path" ] && E2E_PRELOAD="$E2E_PRELOAD:$path"
-        done
-        for candidate in /usr/lib/*-linux-gnu/dri/swrast_dri.so /usr/lib64/dri/swrast_dri.so \
-                         /usr/lib/dri/swrast_dri.so; do
-            [ -f "$candidate" ] && { E2E_PRELOAD="$E2E_PRELOAD:$candidate"; break; }
-        done
-    fi
-
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pelterwick-e2e-$E2E_NAME.XXXXXX") || e2e_fail "mktemp failed"
     trap e2e_cleanup EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
+    # Sanitizer reports go to files of their own, one per run, in a folder
+    # every user may write (some runs are another user's), so that the game's
+    # stderr holds its own lines only.
+    E2E_SAN_DIR="$E2E_TMP/sanitizer"
+    mkdir -p "$E2E_SAN_DIR" && chmod 1777 "$E2E_SAN_DIR" || e2e_fail "cannot create $E2E_SAN_DIR"
+    # A sanitizer build gets the sanitizer runtime first among the preloaded
+    # libraries, then the leak check (leak_check.c), copied where any user can
+    # read it: a build folder in a private home is not.
+    local asan
+    asan=$(ldd "$E2E_GAME_BIN" 2>/dev/null | awk '$1 ~ /^libasan\.so/ { print $3; exit }')
+    if [ -n "$asan" ]; then
+        [ -f "${PELTERWICK_E2E_LEAK_CHECK:-}" ] ||
+            e2e_fail "a sanitizer build needs PELTERWICK_E2E_LEAK_CHECK, the leak check library (set by CTest)"
+        mkdir -p "$E2E_TMP/preload" && cp "$PELTERWICK_E2E_LEAK_CHECK" "$E2E_TMP/preload/" &&
+            chmod -R a+rX "$E2E_TMP/preload" || e2e_fail "cannot copy the leak check library"
+        E2E_PRELOAD="$asan:$E2E_TMP/preload/$(basename "$PELTERWICK_E2E_LEAK_CHECK"):$E2E_STDBUF_LIB"
+    fi
 
     e2e_start_xvfb
 }
@@ -252,14 +257,15 @@ e2e_start_game() {
     GAME_ERR="$E2E_TMP/run$E2E_RUN.stderr"
     GAME_RC=""
     WID=""
-    # LeakSanitizer stays on; the suppressions cover system libraries only.
+    # LeakSanitizer checks at exit (from leak_check.c) with every frame
+    # naming its module; e2e_judge_leaks reads the report.
+    local log="$E2E_SAN_DIR/run$E2E_RUN"
     (
         cd "$workdir" || exit 126
         exec ${E2E_RUN_AS[@]+"${E2E_RUN_AS[@]}"} env HOME="$home" SDL_VIDEO_DRIVER=x11 \
             LD_PRELOAD="$E2E_PRELOAD" _STDBUF_O=L _STDBUF_E=L \
-            ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:print_summary=1" \
-            LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/lsan.supp:print_suppressions=0" \
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+            ASAN_OPTIONS="detect_leaks=1:leak_check_at_exit=0:halt_on_error=1:abort_on_error=0:print_summary=1:log_path=$log:stack_trace_format='$E2E_FRAME_FORMAT'" \
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$log" \
             "$E2E_GAME_BIN"
     ) >"$GAME_OUT" 2>"$GAME_ERR" </dev/null &
     GAME_PID=$!
@@ -457,11 +463,88 @@ e2e_wait_exit() {
     e2e_log "game ended with exit code $GAME_RC"
 }
 
-# Fails when a sanitizer reported anything in the current run.
-e2e_expect_no_sanitizer_report() {
-    if grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$GAME_ERR" 2>/dev/null; then
-        e2e_fail "a sanitizer reported an error in run $E2E_RUN (see stderr below)"
+# --- Leaks ------------------------------------------------------------------
+# A leak report's frames end in "{module}" so that every frame names the
+# library or executable its code lies in.
+E2E_FRAME_FORMAT='    #%n %p %F %L {%m}'
+# The libraries whose own leaks the runs forgive: the graphics and desktop
+# libraries that SDL loads and that keep memory until exit by design (Mesa's
+# GLX, EGL and DRI/Gallium drivers with LLVM, glvnd's dispatch libraries, the
+# X client libraries, dbus, Wayland's client libraries).
+E2E_PLATFORM_LIBS='^(libGL|libGLX|libGLX_mesa|libGLdispatch|libEGL|libEGL_mesa|libgbm|libgallium-.*|.*_dri|libdrm.*|libLLVM.*|libX11|libX11-xcb|libxcb.*|libXext|libXi|libXrandr|libXcursor|libXfixes|libXrender|libXss|libXau|libXdmcp|libxkbcommon|libxshmfence|libdbus-1|libwayland-.*|libdecor-.*)[.]so'
+# Allocators and runtimes that allocate for whoever calls them: a leak is
+# laid at the first frame past them.
+E2E_RUNTIME_LIBS='^(libasan|libubsan|libc|libm|libstdc[+][+]|libgcc_s|ld-linux.*)[.]so'
+
+# Judges every leak in the sanitizer reports of one run (default: the
+# current one). A leak is forgiven only when the code that allocated it (its
+# first frame past the allocators and runtimes) lies in one of the platform
+# libraries. The game's own code, everything linked into its executable,
+# never lies there, so a block the game allocates, or asks SDL, SDL_image,
+# SDL_ttf or the C and C++ runtimes to allocate for it, always fails the run,
+# whatever library frames lie further up its stack. A frame whose module is
+# unknown forgives nothing either. Prints each leak that is not forgiven and
+# returns 1 when there is one; logs the number forgiven per library unless
+# a second argument asks for quiet.
+e2e_judge_leaks() {
+    local run=${1:-$E2E_RUN} quiet=${2:-} logs judged
+    logs=("$E2E_SAN_DIR/run$run".*)
+    [ -f "${logs[0]}" ] || return 0
+    judged=$(awk -v platform="$E2E_PLATFORM_LIBS" -v runtime="$E2E_RUNTIME_LIBS" '
+        function module_of(line,   m) {
+            if (!match(line, /[{][^{}]*[}]$/)) return ""
+            m = substr(line, RSTART + 1, RLENGTH - 2)
+            sub(/^.*[/]/, "", m)
+            return m
+        }
+        function finish() {
+            if (!inleak) return
+            if (owner != "" && owner ~ platform) forgiven[owner]++
+            else { printf "%s\n  (allocated by %s)\n\n", text, owner == "" ? "an unknown module" : owner; bad++ }
+            inleak = 0
+        }
+        /^(Direct|Indirect) leak of / { finish(); inleak = 1; text = $0; owner = ""; seen = 0; next }
+        inleak && /^ *#[0-9]+ / {
+            text = text "\n" $0
+            if (!seen) { m = module_of($0); if (m == "" || m !~ runtime) { owner = m; seen = 1 } }
+            next
+        }
+        inleak { finish() }
+        END {
+            finish()
+            for (lib in forgiven) printf "FORGIVEN %s %d\n", lib, forgiven[lib]
+            exit (bad > 0 ? 1 : 0)
+        }' "${logs[@]}")
+    local rc=$?
+    local summary
+    summary=$(printf '%s\n' "$judged" | awk '$1 == "FORGIVEN" { printf "%s%s: %s", sep, $2, $3; sep = ", " }')
+    [ -z "$summary" ] || [ -n "$quiet" ] || e2e_log "run $run: leaks inside platform libraries forgiven: $summary"
+    if [ $rc -ne 0 ]; then
+        printf '%s\n' "$judged" | grep -v '^FORGIVEN ' >&2
+        return 1
     fi
+    return 0
+}
+
+# Fails when a sanitizer reported an error in the current run, or a leak that
+# is not the platform's own (see e2e_judge_leaks).
+e2e_expect_no_sanitizer_report() {
+    local logs=("$E2E_SAN_DIR/run$E2E_RUN".*)
+    if grep -q -E 'ERROR: AddressSanitizer|runtime error:' "$GAME_ERR" "${logs[@]}" 2>/dev/null; then
+        e2e_dump_sanitizer_logs
+        e2e_fail "a sanitizer reported an error in run $E2E_RUN (see above)"
+    fi
+    e2e_judge_leaks "$E2E_RUN" || e2e_fail "run $E2E_RUN leaked memory that the game allocated (see above)"
+}
+
+# Prints the sanitizer reports of the current run.
+e2e_dump_sanitizer_logs() {
+    local f
+    for f in "$E2E_SAN_DIR/run$E2E_RUN".*; do
+        [ -f "$f" ] || continue
+        printf -- '---- sanitizer report (%s), first 80 lines ----\n' "$f" >&2
+        head -n 80 "$f" >&2
+    done
 }
 
 # Fails unless the game ended with the given exit code and no sanitizer report.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the save reader's fuzz target with clang++ and runs it for a bounded
-# time. Fails when clang++ is missing, the build fails or the fuzzer finds a
-# crash.
+# time. Fails when clang++ is missing, the build fails or warns, or the
+# fuzzer finds a crash.
 #
 #   run_save_parser_fuzz.sh CLANGXX SOURCE_DIR WORK_DIR SECONDS
 set -euo pipefail
@@ -18,7 +18,7 @@ fi
 
 mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
 
-"$clangxx" -std=c++20 -g -O1 -Wall -Wextra \
+"$clangxx" -std=c++20 -g -O1 -Wall -Wextra -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$src" "$src/save/save_format.cpp" "$src/tests/fuzz/save_parser_fuzz.cpp" \
     -o "$work/save_parser_fuzz"

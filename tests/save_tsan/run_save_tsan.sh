@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the save writer's tests with ThreadSanitizer and runs them; any data
-# race or lock misuse the sanitizer sees fails the run.
+# race or lock misuse the sanitizer sees fails the run, and so does a
+# compiler warning.
 #
 #   run_save_tsan.sh CXX SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -10,7 +11,7 @@ src=$2
 work=$3
 
 mkdir -p "$work"
-"$cxx" -std=c++20 -g -O1 -Wall -Wextra -fsanitize=thread -pthread \
+"$cxx" -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=thread -pthread \
     -I"$src" \
     "$src/app/console.cpp" "$src/save/save_format.cpp" "$src/save/save_disk.cpp" "$src/save/save_writer.cpp" \
     "$src/tests/save_writer_test.cpp" \

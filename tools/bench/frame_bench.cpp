@@ -34,6 +34,7 @@
 #include "app/app.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "app/game.h"
 #include "app/renderer_choice.h"
 #include "app/layout.h"
 #include "render/text.h"
@@ -42,6 +43,7 @@
 #include "world/kids.h"
 #include "world/sprite_cache.h"
 #include "save_rows.h"
+#include "world/tomato.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -51,6 +53,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +62,10 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <ratio>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -11,6 +11,7 @@
 #include "save_rows.h"
 
 #include "app/frame.h"
+#include "app/game.h"
 #include "save/save_disk.h"
 #include "save/save_file.h"
 #include "save/save_writer.h"
@@ -19,10 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ratio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
