@@ -78,21 +78,24 @@ bool startUp(App& app) {
     catchHangUp();
     // Which device SDL's default renderer would draw with: remembered from
     // an earlier start, or asked by a process of its own while start-up goes
-    // on. Forked here, before the decoding threads start.
+    // on. Forked here, while the game has no other thread.
     std::optional<DrawingDevice> knownDevice;
     DeviceProbe probe;
     if (!playerNamedRenderer()) {
         knownDevice = rememberedDevice();
         probe = startDeviceProbe(!knownDevice);
     }
-    PictureLoads pictures = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
-
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::cerr << "SDL error: " << SDL_GetError() << "\n";
         return false;
     }
+    // The pictures are decoded on threads of their own while the window and
+    // the renderer are made: after SDL_Init, which sets up what SDL's calls
+    // on any thread rely on.
+    PictureLoads pictures = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
     if (!TTF_Init()) {
         std::cerr << "SDL_ttf error: " << SDL_GetError() << "\n";
+        dropPictureLoads(pictures);
         SDL_Quit();
         return false;
     }
@@ -100,12 +103,14 @@ bool startUp(App& app) {
     if (!gFont) {
         std::cerr << "Could not open Comic Neue font: " << SDL_GetError() << "\n";
         TTF_Quit();
+        dropPictureLoads(pictures);
         SDL_Quit();
         return false;
     }
     app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
     if (!app.window) {
         std::cerr << SDL_GetError() << "\n";
+        dropPictureLoads(pictures);
         closeFontAndQuit();
         return false;
     }
@@ -115,6 +120,7 @@ bool startUp(App& app) {
         std::cerr << SDL_GetError() << "\n";
         SDL_DestroyWindow(app.window);
         app.window = nullptr;
+        dropPictureLoads(pictures);
         closeFontAndQuit();
         return false;
     }
@@ -141,6 +147,8 @@ bool startUp(App& app) {
         SDL_DestroyWindow(app.window);
         app.window = nullptr;
         clearTextCache();
+        bob = DecodedBob{};
+        dropPictureLoads(pictures);
         closeFontAndQuit();
         return false;
     }

@@ -42,3 +42,5 @@ PictureLoads startPictureLoads(const char* bobIdleFile, const char* bobEatFile, 
     }
     return loads;
 }
+
+void dropPictureLoads(PictureLoads& loads) { loads = PictureLoads{}; }

@@ -1,8 +1,8 @@
 // Bob's two pictures and the splat animation decoded from their files on
-// threads of their own, from the first moment of start-up, while SDL opens
-// the display. Textures are made from them later on the main thread, where
-// the renderer lives: Bob's before the first frame, the splat frames before
-// the first tomato needs them.
+// threads of their own, from right after SDL_Init, while the font, the
+// window and the renderer are made. Textures are made from them later on the
+// main thread, where the renderer lives: Bob's before the first frame, the
+// splat frames before the first tomato needs them.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -40,3 +40,7 @@ struct PictureLoads {
 // Starts decoding the three files. Waiting for a result, or dropping the
 // loads, waits for its thread; what is never taken is released.
 PictureLoads startPictureLoads(const char* bobIdleFile, const char* bobEatFile, const char* splatFile);
+
+// Waits for every decode still running and releases what it made: before
+// SDL_Quit, which the decoding threads' SDL calls must not outlive.
+void dropPictureLoads(PictureLoads& loads);
