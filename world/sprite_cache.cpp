@@ -148,9 +148,12 @@ bool scaledPixels(SDL_Texture* source, int w, int h, std::vector<std::uint32_t>&
     SDL_SetRenderTarget(gRenderer, previousTarget);
     SDL_DestroyTexture(target);
     if (!read) return false;
-    SDL_Surface* argb = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888);
-    SDL_DestroySurface(read);
-    if (!argb) return false;
+    SDL_Surface* argb = read;
+    if (read->format != SDL_PIXELFORMAT_ARGB8888) {
+        argb = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888);
+        SDL_DestroySurface(read);
+        if (!argb) return false;
+    }
     out.assign(static_cast<std::size_t>(area(w, h)), 0);
     for (int y = 0; y < h && y < argb->h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
@@ -230,21 +233,27 @@ bool makeSplatSprite(SDL_Texture* source, int winW, SplatSprite& out, std::vecto
     const float spriteW = spriteWidth(winW);
     float texW = 0, texH = 0;
     SDL_GetTextureSize(source, &texW, &texH);
-    out.height = texW > 0 && texH > 0 ? texH * spriteW / texW : spriteW;
+    out.height = spriteHeight(spriteW, texW, texH);
     // The renderer draws a sprite at the whole pixels below its float size.
     out.drawnW = static_cast<int>(spriteW);
     out.drawnH = static_cast<int>(out.height);
     return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, keep);
 }
 
-// A splat frame's sprite pre-faded to level.
-bool makeFadedCopy(SDL_Texture* source, const SplatSprite& s, int level, Sprite& out) {
+// A splat frame's sprite pre-faded to level, from its kept pixels, or from
+// the source scaled again for a frame whose pixels are not kept.
+bool makeFadedCopy(SDL_Texture* source, const SplatSprite& s, const std::vector<std::uint32_t>& kept, int level,
+                   Sprite& out) {
     out = Sprite{};
     if (!s.opaque.texture) return true;
-    std::vector<std::uint32_t> full;
-    if (!scaledPixels(source, s.drawnW, s.drawnH, full)) return false;
     const SDL_Rect b{s.opaque.x, s.opaque.y, s.opaque.w, s.opaque.h};
-    SDL_Texture* t = textureOf(fadedPixels(cropped(full, s.drawnW, b), level * kFadeOpacityStep), b.w, b.h);
+    std::vector<std::uint32_t> opaque = kept;
+    if (opaque.empty()) {
+        std::vector<std::uint32_t> full;
+        if (!scaledPixels(source, s.drawnW, s.drawnH, full)) return false;
+        opaque = cropped(full, s.drawnW, b);
+    }
+    SDL_Texture* t = textureOf(fadedPixels(opaque, level * kFadeOpacityStep), b.w, b.h);
     if (!t) return false;
     out = Sprite{t, b.x, b.y, b.w, b.h};
     return true;
@@ -283,7 +292,8 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 // it touched.
 long bakeMiss(SettledLayer& layer, const PictureSet& set, const Tomato& t) {
     const SplatSprite& s = set.splats.back();
-    if (s.opaque.w == 0 || set.lastFramePixels.empty()) return 0;
+    const std::vector<std::uint32_t>& pixels = set.keptPixels.back();
+    if (s.opaque.w == 0 || pixels.empty()) return 0;
     const SDL_Point corner = spriteCorner(t, spriteWidth(set.winW), s.height);
     const SDL_Rect sprite{corner.x + s.opaque.x, corner.y + s.opaque.y, s.opaque.w, s.opaque.h};
     const int firstCol = std::max(floorDiv(sprite.x, kLayerTileSize), 0);
@@ -301,7 +311,7 @@ long bakeMiss(SettledLayer& layer, const PictureSet& set, const Tomato& t) {
             for (int y = part.y; y < part.y + part.h; ++y)
                 for (int x = part.x; x < part.x + part.w; ++x) {
                     std::uint32_t& dst = tile.pixels[static_cast<std::size_t>(y - tileArea.y) * kLayerTileSize + (x - tileArea.x)];
-                    dst = over(set.lastFramePixels[static_cast<std::size_t>(y - sprite.y) * s.opaque.w + (x - sprite.x)], dst);
+                    dst = over(pixels[static_cast<std::size_t>(y - sprite.y) * s.opaque.w + (x - sprite.x)], dst);
                 }
             const SDL_Rect local{part.x - tileArea.x, part.y - tileArea.y, part.w, part.h};
             tile.used = unite(tile.used, local);
@@ -463,27 +473,29 @@ bool makeRoomForFadedCopy(SpriteCache& c, PictureSet& set, long bytes) {
 
 // The set's copy of frame pre-faded to level, made now if this frame's
 // budget allows; nullptr when it has none.
-const Sprite* fadedCopy(SpriteCache& c, PictureSet& set, int frame, int level, bool mayMake) {
+const Sprite* fadedCopy(SpriteCache& c, PictureSet& set, int frame, int level) {
     for (FadedCopy& f : set.faded)
         if (f.frame == frame && f.level == level) {
             f.lastDrawn = c.framesDrawn;
             return &f.sprite;
         }
     const SplatSprite& s = set.splats[static_cast<std::size_t>(frame)];
-    const long cost = area(s.drawnW, s.drawnH);
-    if (!mayMake || c.fadedPixelsLeft <= 0 || !makeRoomForFadedCopy(c, set, spriteBytes(s.opaque))) return nullptr;
+    const bool kept = !set.keptPixels[static_cast<std::size_t>(frame)].empty();
+    const long cost = kept ? area(s.opaque.w, s.opaque.h) : area(s.drawnW, s.drawnH);
+    if (c.fadedPixelsLeft <= 0 || !makeRoomForFadedCopy(c, set, spriteBytes(s.opaque))) return nullptr;
     c.fadedPixelsLeft -= cost;
     FadedCopy copy{frame, level, {}, c.framesDrawn};
-    if (!makeFadedCopy(c.splatSources[static_cast<std::size_t>(frame)], s, level, copy.sprite)) return nullptr;
+    if (!makeFadedCopy(c.splatSources[static_cast<std::size_t>(frame)], s, set.keptPixels[static_cast<std::size_t>(frame)],
+                       level, copy.sprite))
+        return nullptr;
     set.faded.push_back(copy);
     return &set.faded.back().sprite;
 }
 
-void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, int winW) {
+void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now) {
     PictureSet& set = c.current;
     const SplatSprite& s = set.splats[static_cast<std::size_t>(t.frameIndex)];
     if (!s.opaque.texture) return;
-    const bool exact = set.winW == winW;
     const int opacity = tomatoOpacity(t, now);
     const Sprite* sprite = &s.opaque;
     Uint8 alphaMod = kOpaque;
@@ -491,7 +503,7 @@ void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, int wi
         const int level = (opacity + kFadeOpacityStep / 2) / kFadeOpacityStep;
         if (level == 0) return;  // too faint to show
         if (level <= kFadeCopies) {
-            const Sprite* faded = fadedCopy(c, set, t.frameIndex, level, exact);
+            const Sprite* faded = fadedCopy(c, set, t.frameIndex, level);
             if (faded)
                 sprite = faded;
             else
@@ -544,8 +556,9 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
         if (spent >= budget) return Step::Working;
         const std::size_t i = set.splats.size();
         SplatSprite s;
-        const bool last = i + 1 == frames.size();
-        if (!makeSplatSprite(frames[i].texture, winW, s, last ? &set.lastFramePixels : nullptr)) return Step::Failed;
+        set.keptPixels.resize(frames.size());
+        const bool fades = static_cast<int>(i) >= fadeThreshold(static_cast<int>(frames.size()));
+        if (!makeSplatSprite(frames[i].texture, winW, s, fades ? &set.keptPixels[i] : nullptr)) return Step::Failed;
         set.splats.push_back(s);
         spent += area(s.drawnW, s.drawnH);
     }
@@ -556,7 +569,8 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
             const SplatSprite& s = set.splats[static_cast<std::size_t>(f.frame)];
             if (fadedBytes(set) + spriteBytes(s.opaque) > static_cast<long>(c.fadedBytesLimit)) break;
             FadedCopy copy{f.frame, f.level, {}, f.lastDrawn};
-            if (!makeFadedCopy(frames[static_cast<std::size_t>(f.frame)].texture, s, f.level, copy.sprite))
+            if (!makeFadedCopy(frames[static_cast<std::size_t>(f.frame)].texture, s,
+                               set.keptPixels[static_cast<std::size_t>(f.frame)], f.level, copy.sprite))
                 return Step::Failed;
             set.faded.push_back(copy);
             spent += area(s.drawnW, s.drawnH);
@@ -615,7 +629,7 @@ bool drawTomatoSprites(SpriteCache& cache, const std::vector<GifFrame>& frames, 
     const std::size_t first =
         set.winW == winW ? bakeSettledFront(set, tomatoes, now, kNoLimit).first : layerFront(set, tomatoes, now);
     drawLayer(set.layer);
-    for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now, winW);
+    for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now);
     return true;
 }
 
@@ -641,10 +655,6 @@ bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const s
     return setIsWhole(cache, sources, winW) || step(cache, sources, tomatoes, now, winW, kNoLimit) == Step::Whole;
 }
 
-bool tomatoSettled(const Tomato& t, std::uint64_t now, int frameCount) {
-    if (t.missed) return t.landed && (frameCount == 0 || t.animDone);
-    return frameCount > 0 && t.fading && now - t.fadeStartedAt >= kFadeMs;
-}
 
 std::size_t spriteCacheBytes(const SpriteCache& cache) {
     std::size_t bytes = 0;
@@ -653,7 +663,7 @@ std::size_t spriteCacheBytes(const SpriteCache& cache) {
         for (const ScaledPicture& p : set->bob) bytes += sprite(p.sprite);
         for (const SplatSprite& s : set->splats) bytes += sprite(s.opaque);
         for (const FadedCopy& f : set->faded) bytes += sprite(f.sprite);
-        bytes += set->lastFramePixels.size() * kBytesPerPixel;
+        for (const std::vector<std::uint32_t>& kept : set->keptPixels) bytes += kept.size() * kBytesPerPixel;
         for (const auto& [where, tile] : set->layer.tiles)
             bytes += tile.pixels.size() * kBytesPerPixel * (tile.texture ? 2 : 1);  // kept pixels and texture
     }

@@ -55,7 +55,7 @@ inline constexpr std::uint64_t kSettleMs = 150;
 // Work, in pixels scaled, trimmed, faded or baked, done after a drawn frame
 // towards a new set; a single picture is never split, so a step does at
 // least one.
-inline constexpr long kStepPixels = 1'500'000;
+inline constexpr long kStepPixels = 600'000;
 // Pixels of pre-faded copies made while drawing one frame; fades beyond it
 // are drawn by modulating the frame's alpha until their copy exists.
 inline constexpr long kFadedPixelsPerFrame = 1'000'000;
@@ -111,7 +111,10 @@ struct PictureSet {
     int winW = -1;                          // the width they were made for; -1: an empty set
     std::vector<ScaledPicture> bob;         // Bob's pictures
     std::vector<SplatSprite> splats;        // one per splat frame, or none
-    std::vector<std::uint32_t> lastFramePixels;  // the last splat frame trimmed, ARGB, for the layer
+    // The trimmed opaque pixels (ARGB) of the frames a hit fades on, the last
+    // one among them: pre-faded copies are made from them, and the layer
+    // from the last; empty for the other frames.
+    std::vector<std::vector<std::uint32_t>> keptPixels;
     std::vector<FadedCopy> faded;
     SettledLayer layer;
 };
@@ -161,10 +164,6 @@ void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std:
 // Returns false when they cannot be made.
 bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
                        std::uint64_t now, int winW);
-
-// Whether a tomato's picture can no longer change: a miss that has landed
-// and finished its animation, or a hit whose fade is over.
-bool tomatoSettled(const Tomato& t, std::uint64_t now, int frameCount);
 
 // Bytes of pixels the cache's pictures hold, kept copies included.
 std::size_t spriteCacheBytes(const SpriteCache& cache);

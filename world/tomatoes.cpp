@@ -74,13 +74,8 @@ void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t 
 
 namespace {
 
-// The frame index from which a hit fades and scores.
-int fadeThreshold(int frameCount) { return std::max(frameCount - kFadeFramesFromEnd, 0); }
-
 // A hit whose fade is over draws nothing and can never score again.
-bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) {
-    return haveFrames && t.fading && now - t.fadeStartedAt >= kFadeMs;
-}
+bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) { return haveFrames && fadeOver(t, now); }
 
 // Without sprite frames a scored hit is a square that stays at its offset on
 // Bob for good. Two such squares with the same offset cover the same pixels
@@ -168,7 +163,7 @@ void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
         SDL_Texture* texture = g.splatFrames[t.frameIndex].texture;
         float texW = 0, texH = 0;
         SDL_GetTextureSize(texture, &texW, &texH);
-        const float h = texW > 0 && texH > 0 ? texH * w / texW : w;
+        const float h = spriteHeight(w, texW, texH);
         SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(tomatoOpacity(t, now)));
         const SDL_FRect dst{t.posX - 0.5f * w, t.posY - 0.5f * h, w, h};
         SDL_RenderTexture(gRenderer, texture, nullptr, &dst);

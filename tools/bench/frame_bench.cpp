@@ -395,7 +395,7 @@ CacheBytes cacheBytes(const SpriteCache& c) {
     const auto bytes = [](const Sprite& s) { return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4; };
     for (const PictureSet* set : {&c.current, &c.next}) {
         for (const SplatSprite& s : set->splats) b.opaque += bytes(s.opaque);
-        b.opaque += set->lastFramePixels.size() * 4;
+        for (const auto& kept : set->keptPixels) b.opaque += kept.size() * 4;
         for (const FadedCopy& f : set->faded) b.faded += bytes(f.sprite);
         for (const auto& [where, tile] : set->layer.tiles) b.layer += tile.pixels.size() * 4 * 2;  // texture and kept pixels
         for (const ScaledPicture& p : set->bob) b.bob += bytes(p.sprite);
