@@ -2,20 +2,26 @@
 #include "app/app.h"
 
 #include "app/console.h"
+#include "app/device_probe.h"
 #include "app/frame.h"
 #include "app/process.h"
+#include "app/renderer_choice.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
+#include "world/kids.h"
 #include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
 #include <SDL3_ttf/SDL_ttf.h>
 
+#include <chrono>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -70,12 +76,26 @@ bool startUp(App& app) {
         return false;
     }
     catchHangUp();
+    // Which device SDL's default renderer would draw with: remembered from
+    // an earlier start, or asked by a process of its own while start-up goes
+    // on. Forked here, while the game has no other thread.
+    std::optional<DrawingDevice> knownDevice;
+    DeviceProbe probe;
+    if (!playerNamedRenderer()) {
+        knownDevice = rememberedDevice();
+        probe = startDeviceProbe(!knownDevice);
+    }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::cerr << "SDL error: " << SDL_GetError() << "\n";
         return false;
     }
+    // The pictures are decoded on threads of their own while the window and
+    // the renderer are made: after SDL_Init, which sets up what SDL's calls
+    // on any thread rely on.
+    PictureLoads pictures = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
     if (!TTF_Init()) {
         std::cerr << "SDL_ttf error: " << SDL_GetError() << "\n";
+        dropPictureLoads(pictures);
         SDL_Quit();
         return false;
     }
@@ -83,30 +103,42 @@ bool startUp(App& app) {
     if (!gFont) {
         std::cerr << "Could not open Comic Neue font: " << SDL_GetError() << "\n";
         TTF_Quit();
+        dropPictureLoads(pictures);
         SDL_Quit();
         return false;
     }
     app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
     if (!app.window) {
         std::cerr << SDL_GetError() << "\n";
+        dropPictureLoads(pictures);
         closeFontAndQuit();
         return false;
     }
-    gRenderer = SDL_CreateRenderer(app.window, nullptr);
+    if (!knownDevice) knownDevice = awaitDeviceProbe(probe);
+    gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) {
         std::cerr << SDL_GetError() << "\n";
         SDL_DestroyWindow(app.window);
         app.window = nullptr;
+        dropPictureLoads(pictures);
         closeFontAndQuit();
         return false;
     }
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
 
     Game& g = app.game;
-    g.bobIdleTexture = IMG_LoadTexture(gRenderer, kBobIdleFile);
-    g.bobEatTexture = IMG_LoadTexture(gRenderer, kBobEatFile);
+    DecodedBob bob = pictures.bob.get();
+    std::string error = bob.error;
+    const auto textureOf = [&](const SurfacePtr& picture) -> SDL_Texture* {
+        if (!picture) return nullptr;
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(gRenderer, picture.get());
+        if (!texture) error = SDL_GetError();
+        return texture;
+    };
+    g.bobIdleTexture = textureOf(bob.idle);
+    g.bobEatTexture = textureOf(bob.eat);
     if (!g.bobIdleTexture || !g.bobEatTexture) {
-        std::cerr << "Could not load Bob's images: " << SDL_GetError() << "\n";
+        std::cerr << "Could not load Bob's images: " << error << "\n";
         if (g.bobIdleTexture) SDL_DestroyTexture(g.bobIdleTexture);
         if (g.bobEatTexture) SDL_DestroyTexture(g.bobEatTexture);
         g.bobIdleTexture = g.bobEatTexture = nullptr;
@@ -115,18 +147,34 @@ bool startUp(App& app) {
         SDL_DestroyWindow(app.window);
         app.window = nullptr;
         clearTextCache();
+        bob = DecodedBob{};
+        dropPictureLoads(pictures);
         closeFontAndQuit();
         return false;
     }
-    loadSplatFrames(gRenderer, kSplatFile, g.splatFrames);
+    // The splat frames are taken in once decoded, at the latest when the
+    // first tomato needs them: the first frame does not wait for them.
+    app.splatLoad = std::move(pictures.splat);
     g.rng.seed(randomSeed());
 
     g.points = 0;
     g.helperCount = 0;
     g.speedUpgrades = 0;
     loadGame(g.points, g.helperCount, g.speedUpgrades);
-    startGame(g, SDL_GetTicks());
+    app.startTicks = SDL_GetTicks();
+    startGame(g, app.startTicks);
     return true;
+}
+
+bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTicks, bool pressQueued) {
+    // No kid throws before kKidFirstThrowMs after play began.
+    return !g.tomatoes.empty() || pressQueued || now - startTicks >= kKidFirstThrowMs;
+}
+
+void takeSplatLoad(App& app) {
+    if (!app.splatLoad.valid()) return;
+    const DecodedAnimation decoded = app.splatLoad.get();
+    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.game.splatFrames);
 }
 
 bool windowCanBeSeen(SDL_WindowFlags flags) {
@@ -144,6 +192,13 @@ bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags f
 
 void runLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
+    if (app.splatLoad.valid()) {
+        SDL_PumpEvents();
+        const bool pressQueued = SDL_HasEvent(SDL_EVENT_MOUSE_BUTTON_DOWN) || SDL_HasEvent(SDL_EVENT_FINGER_DOWN);
+        if (app.splatLoad.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+            splatFramesWanted(app.game, now, app.startTicks, pressQueued))
+            takeSplatLoad(app);
+    }
     int winW = 0;
     int winH = 0;
     SDL_GetWindowSize(app.window, &winW, &winH);
@@ -153,6 +208,7 @@ void runLoopPass(App& app) {
 
 void shutDown(App& app) {
     Game& g = app.game;
+    takeSplatLoad(app);  // a game ended at once still reports a missing animation
     saveGame(g.points, g.helperCount, g.speedUpgrades);  // after the writer's queued saves
     stopSaveWriter();
     releaseSpriteCache(g.sprites);  // made while drawing, after everything start-up made

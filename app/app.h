@@ -3,14 +3,18 @@
 #pragma once
 
 #include "app/game.h"
+#include "app/picture_loads.h"
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <future>
 
 struct App {
     SDL_Window* window = nullptr;  // the one window
     Game game;                     // everything the game knows
+    std::future<DecodedAnimation> splatLoad;  // the splat animation until its frames are taken
+    std::uint64_t startTicks = 0;  // ms, when play began
 };
 
 // First makes sure that the console can never end the game (closed standard
@@ -33,8 +37,17 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // presented only when the window can be seen. Returns whether it was.
 bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags);
 
-// One pass of the loop at the clock's now: the frame for the window's flags
-// of this moment, then the delay.
+// Whether a pass at now may need the splat frames: a tomato is on its way
+// or on screen, a press is waiting to be handled, or kids may throw.
+bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTicks, bool pressQueued);
+
+// Takes the splat frames out of the finished decode (waiting for it if it
+// has not finished); a no-op once taken.
+void takeSplatLoad(App& app);
+
+// One pass of the loop at the clock's now: the splat frames taken in when
+// the pass may need them, the frame for the window's flags of this moment,
+// then the delay.
 void runLoopPass(App& app);
 
 // Saves a last time and releases everything in reverse order of creation.

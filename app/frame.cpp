@@ -12,6 +12,7 @@
 #include "ui/shop.h"
 #include "world/bob.h"
 #include "world/kids.h"
+#include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
@@ -57,4 +58,13 @@ void drawFrame(const Game& g, Layout& layout, std::uint64_t now) {
         drawPanelFrame(layout.savePanel);
         drawSavePanelContents(layout);
     }
+    // Pictures for the window's width are made in small steps after frames.
+    advanceSprites(g.sprites, spriteSources(g, layout), g.tomatoes, now, layout.winW);
+}
+
+SpriteSources spriteSources(const Game& g, const Layout& layout) {
+    // The renderer draws Bob at the whole pixels below his float size.
+    return SpriteSources{{g.bobIdleTexture, g.bobEatTexture},
+                         {static_cast<int>(layout.bobW), static_cast<int>(layout.bobH)},
+                         &g.splatFrames};
 }

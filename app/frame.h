@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/layout.h"
+#include "world/sprite_cache.h"
 
 #include <cstdint>
 
@@ -23,5 +24,10 @@ Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, bool drawn = 
 // updateFrame, then the frame drawn into gRenderer (not presented).
 void runFrame(Game& g, std::uint64_t now, int winW, int winH);
 
-// Composes one frame into gRenderer.
+// Composes one frame into gRenderer, then takes a step towards the pictures
+// prepared for the window's width.
 void drawFrame(const Game& g, Layout& layout, std::uint64_t now);
+
+// What the prepared pictures are made from in this frame: Bob's two
+// pictures at his drawn size, and the splat frames.
+SpriteSources spriteSources(const Game& g, const Layout& layout);

@@ -214,8 +214,12 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
 }  // namespace
 
 std::filesystem::path keptPath(const std::filesystem::path& path, int number) {
-    std::string name = path.string() + kKeptSuffix;
-    if (number > 1) name += "." + std::to_string(number);
+    std::string name = path.string();
+    name += kKeptSuffix;
+    if (number > 1) {
+        name += '.';
+        name += std::to_string(number);
+    }
     return name;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <map>
 #include <system_error>
 
 #include <fcntl.h>
@@ -48,8 +49,15 @@ FolderLock lockFolder(const std::filesystem::path& folder) {
 }
 
 FolderLock lockSaveFolder() {
+    // A process that starts the game again (the benchmark does) finds the
+    // lock it took the first time still its own.
+    static std::map<std::filesystem::path, FolderLock> held;
     try {
-        return lockFolder(getSaveFolder());
+        const std::filesystem::path folder = getSaveFolder();
+        if (const auto it = held.find(folder); it != held.end()) return it->second;
+        const FolderLock lock = lockFolder(folder);
+        if (lock.outcome == LockOutcome::Held) held[folder] = lock;
+        return lock;
     } catch (const std::exception&) {
         return {};  // the folder's path cannot be made: no folder to lock
     }

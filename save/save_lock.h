@@ -25,5 +25,6 @@ struct FolderLock {
 // Closing fd releases the lock; the game never does.
 FolderLock lockFolder(const std::filesystem::path& folder);
 
-// lockFolder of the save folder.
+// lockFolder of the save folder; a folder whose lock this process already
+// holds is Held again with the same descriptor.
 FolderLock lockSaveFolder();

@@ -42,8 +42,9 @@ void drawWorldPlainly(const Game& g, const Layout& l, std::uint64_t now) {
     drawTomatoesFromFrames(g, now, l.winW);
 }
 
-// The game's own drawing of the same world.
+// The game's own drawing of the same world, from pictures prepared for it.
 void drawWorldFast(const Game& g, const Layout& l, std::uint64_t now) {
+    EXPECT_TRUE(prepareSpritesNow(g.sprites, spriteSources(g, l), g.tomatoes, now, l.winW));
     clearTo(kWhite);
     drawBob(g, now, l);
     drawHelpers(g, now, l);
@@ -193,7 +194,7 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     const Comparison small = drawBothWays(g, l, now, "busy-960");
     expectAlike(small, "960 x 540");
     EXPECT_GT(small.notWhite, small.pixels / 4) << "the scene should be busy";
-    EXPECT_EQ(g.sprites.bakedMisses, 240) << "the settled front is drawn as one layer";
+    EXPECT_EQ(g.sprites.current.layer.bakedMisses, 240) << "the settled front is drawn as one layer";
 
     // The player makes the window bigger: pictures and layer follow.
     SDL_SetWindowSize(window, 1280, 720);
@@ -205,9 +206,8 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     l = computeLayout(1280, 720, false, false);
     const Comparison big = drawBothWays(g, l, now, "busy-1280");
     expectAlike(big, "1280 x 720");
-    EXPECT_EQ(g.sprites.splatWinW, 1280);
-    EXPECT_EQ(g.sprites.layerW, 1280);
-    EXPECT_EQ(g.sprites.bakedMisses, 240);
+    EXPECT_EQ(g.sprites.current.winW, 1280);
+    EXPECT_EQ(g.sprites.current.layer.bakedMisses, 240);
 }
 
 TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
@@ -248,7 +248,7 @@ TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
     for (const Step& s : steps) {
         s.change(g.tomatoes, t);
         expectAlike(drawBothWays(g, l, t, "layer"), s.what);
-        EXPECT_EQ(g.sprites.bakedMisses, s.bakedMisses) << s.what;
+        EXPECT_EQ(g.sprites.current.layer.bakedMisses, s.bakedMisses) << s.what;
     }
 }
 
@@ -280,5 +280,5 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
         }
     }
     EXPECT_EQ(checked, 12);
-    EXPECT_GT(g.sprites.bakedMisses, 50) << "settled misses went into the layer";
+    EXPECT_GT(g.sprites.current.layer.bakedMisses, 50) << "settled misses went into the layer";
 }

@@ -39,6 +39,14 @@ protected:
         t.landed = true;
         return t;
     }
+    // Draws the tomatoes, from pictures prepared for winW first when asked:
+    // both ways must look the same.
+    void draw(std::uint64_t now, int winW, bool prepared) {
+        if (prepared) {
+            ASSERT_TRUE(prepareSpritesNow(g.sprites, SpriteSources{{}, {0, 0}, &g.splatFrames}, g.tomatoes, now, winW));
+        }
+        drawTomatoes(g, now, winW);
+    }
     SDL_Texture* block = nullptr;
     Game g = freshGame(0);
 };
@@ -59,12 +67,15 @@ std::vector<Uint32> allPixels() {
 
 TEST_F(TomatoDraw, SpriteIsCentredAndSizedFromTheWindowWidth) {
     g.tomatoes.push_back(at(300, 200));
-    drawTomatoes(g, 0, 1000);  // width 160, height 80 from the 2:1 frame
-    EXPECT_TRUE(sameColor(readPixel(221, 161), kInk));
-    EXPECT_TRUE(sameColor(readPixel(378, 238), kInk));
-    EXPECT_TRUE(sameColor(readPixel(218, 200), kWhite));
-    EXPECT_TRUE(sameColor(readPixel(300, 158), kWhite));
-    EXPECT_TRUE(sameColor(readPixel(300, 242), kWhite));
+    for (bool prepared : {false, true}) {
+        clearTo(kWhite);
+        draw(0, 1000, prepared);  // width 160, height 80 from the 2:1 frame
+        EXPECT_TRUE(sameColor(readPixel(221, 161), kInk)) << prepared;
+        EXPECT_TRUE(sameColor(readPixel(378, 238), kInk)) << prepared;
+        EXPECT_TRUE(sameColor(readPixel(218, 200), kWhite)) << prepared;
+        EXPECT_TRUE(sameColor(readPixel(300, 158), kWhite)) << prepared;
+        EXPECT_TRUE(sameColor(readPixel(300, 242), kWhite)) << prepared;
+    }
 }
 
 TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
@@ -73,19 +84,24 @@ TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
     fading.fadeStartedAt = 1000;
     g.tomatoes.push_back(fading);
     g.tomatoes.push_back(at(500, 200));  // the same texture, not fading, drawn after
-    drawTomatoes(g, 1500, 960);
-    // Half way through the fade: opacity 127 over white.
-    const SDL_Color half = readPixel(200, 200);
-    EXPECT_NEAR(half.r, 227, 1);
-    EXPECT_NEAR(half.g, 128, 1);
-    EXPECT_TRUE(sameColor(readPixel(500, 200), kInk)) << "the next tomato is drawn opaque";
-    Uint8 alpha = 0;
-    SDL_GetTextureAlphaMod(block, &alpha);
-    EXPECT_EQ(alpha, 255);
+    for (bool prepared : {false, true}) {
+        clearTo(kWhite);
+        draw(1500, 960, prepared);
+        // Half way through the fade: opacity 127 over white (a pre-faded
+        // copy at the nearest step, 128).
+        const SDL_Color half = readPixel(200, 200);
+        EXPECT_NEAR(half.r, 227, 1) << prepared;
+        EXPECT_NEAR(half.g, 128, 1) << prepared;
+        EXPECT_TRUE(sameColor(readPixel(500, 200), kInk)) << "the next tomato is drawn opaque";
+        Uint8 alpha = 0;
+        SDL_GetTextureAlphaMod(block, &alpha);
+        EXPECT_EQ(alpha, 255);
 
-    clearTo(kWhite);
-    drawTomatoes(g, 2001, 960);
-    EXPECT_TRUE(sameColor(readPixel(200, 200), kWhite)) << "a finished fade draws nothing";
+        clearTo(kWhite);
+        draw(2001, 960, prepared);
+        EXPECT_TRUE(sameColor(readPixel(200, 200), kWhite)) << "a finished fade draws nothing";
+    }
+    EXPECT_EQ(g.sprites.current.faded.size(), 1u) << "one copy, made for the one fade drawn";
 }
 
 TEST_F(TomatoDraw, WithoutFramesEveryTomatoIsARedSquare) {
@@ -135,7 +151,7 @@ TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {
     g.tomatoes.push_back(settled);
     for (int winW : {960, 1000}) {
         SDL_SetRenderDrawColor(gRenderer, 12, 34, 56, 78);
-        drawTomatoes(g, 0, winW);
+        draw(0, winW, true);
         EXPECT_EQ(SDL_GetRenderTarget(gRenderer), nullptr) << winW;
         Uint8 r = 0, gr = 0, b = 0, a = 0;
         SDL_GetRenderDrawColor(gRenderer, &r, &gr, &b, &a);
@@ -143,11 +159,11 @@ TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
         SDL_GetTextureBlendMode(block, &mode);
         EXPECT_EQ(mode, SDL_BLENDMODE_BLEND) << winW;
-        EXPECT_EQ(g.sprites.bakedMisses, 1) << winW;
-        EXPECT_EQ(g.sprites.splatWinW, winW);
+        EXPECT_EQ(g.sprites.current.layer.bakedMisses, 1) << winW;
+        EXPECT_EQ(g.sprites.current.winW, winW);
     }
     EXPECT_TRUE(sameColor(readPixel(300, 200), kInk)) << "the settled miss is drawn";
     releaseSpriteCache(g.sprites);
-    EXPECT_TRUE(g.sprites.splats.empty());
-    EXPECT_EQ(g.sprites.layer, nullptr);
+    EXPECT_TRUE(g.sprites.current.splats.empty());
+    EXPECT_TRUE(g.sprites.current.layer.tiles.empty());
 }

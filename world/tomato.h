@@ -1,5 +1,5 @@
 // One tomato and one frame of the splat animation as plain records, the
-// tomatoes' constants, and the opacity of a fading hit: what the tomatoes'
+// tomatoes' constants, and the rules of a tomato's life: what the tomatoes'
 // update and both ways of drawing them share.
 #pragma once
 
@@ -41,5 +41,20 @@ inline constexpr float kSpriteWidthOfW = 0.16f;
 inline constexpr float kFallbackSquarePx = 20.0f;
 inline constexpr SDL_Color kFallbackColor{220, 40, 40, 255};
 
+// The frame index from which a tomato stuck on Bob fades and scores.
+int fadeThreshold(int frameCount);
+
+// Whether a tomato's fade has run its whole kFadeMs at now.
+bool fadeOver(const Tomato& t, std::uint64_t now);
+
 // A tomato's opacity at now: 255, or falling to 0 over the fade.
 int tomatoOpacity(const Tomato& t, std::uint64_t now);
+
+// Whether a tomato's picture can no longer change: a miss that has landed
+// and finished its animation, or a hit whose fade is over (with frames; a
+// fallback square on Bob stays for good).
+bool tomatoSettled(const Tomato& t, std::uint64_t now, int frameCount);
+
+// A tomato's drawn height at the drawn width spriteW, from its frame's size
+// (its width when the frame has no size).
+float spriteHeight(float spriteW, float frameW, float frameH);

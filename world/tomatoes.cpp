@@ -21,19 +21,24 @@
 #include <string>
 #include <unordered_set>
 
-void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
-    IMG_Animation* anim = IMG_LoadAnimation(file);
-    if (!anim) {
-        writeLine(std::cerr, "Could not load " + std::string(file) + ": " + SDL_GetError());
+void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
+                     const std::string& error, std::vector<GifFrame>& frames) {
+    if (!animation) {
+        writeLine(std::cerr, "Could not load " + std::string(file) + ": " + error);
         return;
     }
-    for (int i = 0; i < anim->count; ++i) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, anim->frames[i]);
+    for (int i = 0; i < animation->count; ++i) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, animation->frames[i]);
         if (!texture) continue;
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        frames.push_back(GifFrame{texture, splatDelayMs(anim->delays[i])});
+        frames.push_back(GifFrame{texture, splatDelayMs(animation->delays[i])});
     }
-    IMG_FreeAnimation(anim);
+}
+
+void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
+    IMG_Animation* animation = IMG_LoadAnimation(file);
+    takeSplatFrames(renderer, file, animation, animation ? "" : SDL_GetError(), frames);
+    if (animation) IMG_FreeAnimation(animation);
 }
 
 int splatDelayMs(int gifDelayMs) { return gifDelayMs > kMinFrameDelayMs ? gifDelayMs : kMinFrameDelayMs; }
@@ -69,13 +74,8 @@ void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t 
 
 namespace {
 
-// The frame index from which a hit fades and scores.
-int fadeThreshold(int frameCount) { return std::max(frameCount - kFadeFramesFromEnd, 0); }
-
 // A hit whose fade is over draws nothing and can never score again.
-bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) {
-    return haveFrames && t.fading && now - t.fadeStartedAt >= kFadeMs;
-}
+bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) { return haveFrames && fadeOver(t, now); }
 
 // Without sprite frames a scored hit is a square that stays at its offset on
 // Bob for good. Two such squares with the same offset cover the same pixels
@@ -163,7 +163,7 @@ void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
         SDL_Texture* texture = g.splatFrames[t.frameIndex].texture;
         float texW = 0, texH = 0;
         SDL_GetTextureSize(texture, &texW, &texH);
-        const float h = texW > 0 && texH > 0 ? texH * w / texW : w;
+        const float h = spriteHeight(w, texW, texH);
         SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(tomatoOpacity(t, now)));
         const SDL_FRect dst{t.posX - 0.5f * w, t.posY - 0.5f * h, w, h};
         SDL_RenderTexture(gRenderer, texture, nullptr, &dst);
@@ -182,16 +182,5 @@ void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
         }
         return;
     }
-    SpriteCache& cache = g.sprites;
-    if (!prepareSplatSprites(cache, g.splatFrames, winW)) {
-        drawTomatoesFromFrames(g, now, winW);
-        return;
-    }
-    // The settled front of the list in one copy, then the rest one by one,
-    // in launch order.
-    const std::size_t first =
-        updateSettledLayer(cache, g.tomatoes, now, static_cast<int>(g.splatFrames.size()));
-    drawSettledLayer(cache);
-    const float w = static_cast<float>(winW) * kSpriteWidthOfW;
-    for (std::size_t i = first; i < g.tomatoes.size(); ++i) drawSplatSprite(cache, g.tomatoes[i], now, w);
+    if (!drawTomatoSprites(g.sprites, g.splatFrames, g.tomatoes, now, winW)) drawTomatoesFromFrames(g, now, winW);
 }

@@ -5,15 +5,22 @@
 #include "world/tomato.h"
 
 #include <SDL3/SDL.h>
+#include <SDL3_image/SDL_image.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Game;
 struct Layout;
 
-// Loads the splat animation into frames; on failure writes one line and
-// leaves frames empty.
+// Makes the splat frames from the decoded animation of file: one blended
+// texture per frame, frames whose texture cannot be made left out. Without
+// an animation writes one line with SDL's error and leaves frames empty.
+void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
+                     const std::string& error, std::vector<GifFrame>& frames);
+
+// Decodes the splat animation in file and takes its frames.
 void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames);
 
 // Frame delay as the game uses it: at least kMinFrameDelayMs.
@@ -39,5 +46,6 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout);
 void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW);
 
 // Draws every tomato in launch order, from the pictures g.sprites holds
-// for this window width (made again when the width changes).
+// (scaled while pictures for a new width are being made), or straight from
+// the frames before any are made.
 void drawTomatoes(const Game& g, std::uint64_t now, int winW);

@@ -33,6 +33,7 @@ set(PELTERWICK_E2E_TESTS
   both_panels       # the save panel drawn over the shop takes the click
   hidden_window     # an unmapped window plays on undrawn and comes back drawn
   settled_splats    # finished misses stay drawn, and follow a resize
+  renderer          # software by itself where the default draws on the CPU; opengl when named
   one_game          # a second copy on the same save folder: a message, no window, exit 1, no save touched
   hang_up           # SIGHUP saves and exits 0; a closed stdout or stderr never ends the game
   durability        # a point save and the exit save: write, fsync, rename, fsync of the folder

@@ -117,9 +117,10 @@ e2e_expect_file "$(e2e_save_path "$HOME2" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 [ ! -e "$(e2e_save_path "$HOME2" 1).tmp" ] || e2e_fail "the temporary save file was left behind"
 n=$(find "$HOME2/.config" -type f | wc -l)
 [ "$n" -eq 2 ] || e2e_fail "the save folder holds $n files, expected save.dat and the lock file: $(find "$HOME2/.config" -type f)"
-# Nothing else, but what the graphics driver keeps: Mesa (Debian 13's) has
-# its shader cache under ~/.cache.
-others=$(find "$HOME2" -type f -not -path "$HOME2/.config/*" -not -path "$HOME2/.cache/mesa_shader_cache*")
+# Nothing else, but the remembered drawing device in the game's cache folder
+# and what the graphics driver keeps (Mesa's shader cache, on Debian 13).
+others=$(find "$HOME2" -type f -not -path "$HOME2/.config/*" -not -path "$HOME2/.cache/pelterwick/drawing-device" \
+    -not -path "$HOME2/.cache/mesa_shader_cache*")
 [ -z "$others" ] || e2e_fail "the game wrote files it has no business with: $others"
 
 e2e_log "PASS"

@@ -1,16 +1,21 @@
 // Frame benchmark: runs the game's real frame code (the real assets and
-// font) and prints what a frame costs, with SDL's software renderer and
-// with SDL's default renderer, side by side in one table:
+// font) and prints what a frame costs, with the renderer the game chooses
+// for itself and with opengl, side by side in one table:
 //
 //   pelterwick_bench [--quick]
 //
-// Each renderer runs in a child process of its own (a fresh SDL, its own
-// peak memory): the software renderer on the dummy video driver, the
-// default renderer on the offscreen video driver, which gives opengl on
-// Mesa without a screen. A frame's work is its events, world update and
-// drawing, and the present; the 8 ms delay is not work. The clock is
-// scripted: it advances 8 ms per frame, except in the real-pace row, where
-// each frame's step is its measured work plus the 8 ms delay, as in the game.
+// First it asks, as the game does at start-up, which device SDL's default
+// renderer draws with on this machine's display (DISPLAY, else the
+// offscreen video driver), and prints the renderer the game would choose.
+// Each renderer then runs in a child process of its own (a fresh SDL, its
+// own peak memory): the game's own choice on the dummy video driver (SDL's
+// software renderer; start-up there goes through the same steps as the
+// game's), and opengl, named as a player would (SDL_RENDER_DRIVER=opengl),
+// on the offscreen video driver, which draws it with Mesa. A frame's work is
+// its events, world update and drawing, and the present; the 8 ms delay is
+// not work. The clock is scripted: it advances 8 ms per frame, except in the
+// real-pace and resizing rows, where each frame's step is its measured work
+// plus the 8 ms delay, as in the game.
 //
 // Beside the table: the same endgame picture composited by a plain C++ loop
 // into a buffer on one core (the floor), the goals, the memory of the
@@ -27,8 +32,10 @@
 //
 // Saves go to a scratch HOME, never to the player's own.
 #include "app/app.h"
+#include "app/device_probe.h"
 #include "app/frame.h"
 #include "app/game.h"
+#include "app/renderer_choice.h"
 #include "app/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
@@ -54,6 +61,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <ratio>
 #include <string>
 #include <system_error>
@@ -87,6 +95,15 @@ constexpr double kMissesGoalRatio = 1.15;
 constexpr double kFloorGoalRatio = 3.0;
 constexpr std::uint64_t kWindowWarmupMs = 30000;
 constexpr int kWindowPasses = 300;
+constexpr int kStartUps = 7;           // start-ups timed for the start-up row's median
+constexpr int kDrawnWarmupFrames = 60;  // drawn before timing: the fades' copies made
+constexpr int kDragSteps = 40;          // a drag of the window's corner, one size a frame
+constexpr int kFramesAfterDrag = 200;   // the new pictures made and in use
+struct WindowSize {
+    int w, h;
+    const char* key;
+};
+constexpr WindowSize kBigWindows[] = {{1920, 1080, "1920"}, {3840, 2160, "3840"}};
 
 struct Figures {
     double medianMs = 0;
@@ -271,6 +288,14 @@ struct Bench {
     App app;
     std::uint64_t now = 0;
     int measuredFrames = kMeasuredFrames;
+    int winW = kWinW, winH = kWinH;
+
+    void resize(int w, int h) {
+        SDL_SetWindowSize(app.window, w, h);
+        SDL_SyncWindow(app.window);
+        winW = w;
+        winH = h;
+    }
 
     // Puts the game in a known state: counters, fresh kids, no tomatoes.
     void reset(int kids, int upgrades) {
@@ -284,7 +309,7 @@ struct Bench {
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app.game, at, kWinW, kWinH);
+        runFrame(app.game, at, winW, winH);
         SDL_RenderPresent(gRenderer);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
@@ -293,14 +318,44 @@ struct Bench {
         return milliseconds(Clock::now() - start);
     }
 
-    // Undrawn frames to a steady state on the scripted clock, one drawn
-    // frame, then the timed ones.
+    // The pictures for this size made, and drawn frames until the fades'
+    // pre-faded copies are there: what a game settled at this size draws with.
+    void settleDrawing() {
+        Game& g = app.game;
+        prepareSpritesNow(g.sprites, spriteSources(g, computeLayout(winW, winH, false, false)), g.tomatoes, now, winW);
+        for (int i = 0; i < kDrawnWarmupFrames; ++i) frame(now += kStepMs);
+    }
+
+    // Undrawn frames to a steady state on the scripted clock, drawn frames
+    // with the prepared pictures, then the timed ones.
     Figures measure() {
-        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, kWinW, kWinH);
-        frame(now += kStepMs);
+        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, winW, winH);
+        settleDrawing();
         std::vector<double> samples;
         for (int i = 0; i < measuredFrames; ++i) samples.push_back(frame(now += kStepMs));
         return summarize(std::move(samples));
+    }
+
+    // The corner dragged from this size to w x h, one size a frame, then
+    // frames until the pictures for the new size are made and in use, all
+    // at real pace: the figures of every frame, max as the p99.
+    Figures measureDrag(int w, int h) {
+        const int fromW = winW, fromH = winH;
+        double work = 0, longest = 0;
+        std::vector<double> samples;
+        const auto one = [&] {
+            work = frame(now += kStepMs + static_cast<std::uint64_t>(work));
+            samples.push_back(work);
+            longest = std::max(longest, work);
+        };
+        for (int i = 1; i <= kDragSteps; ++i) {
+            resize(fromW + (w - fromW) * i / kDragSteps, fromH + (h - fromH) * i / kDragSteps);
+            one();
+        }
+        for (int i = 0; i < kFramesAfterDrag; ++i) one();
+        Figures f = summarize(std::move(samples));
+        f.p99Ms = longest;
+        return f;
     }
 
     // Every frame drawn, and the clock advanced by the frame's own work plus
@@ -319,7 +374,7 @@ struct Bench {
     // The player's misses, spread over the window away from Bob.
     void throwMisses(int count) {
         Game& g = app.game;
-        const Layout l = computeLayout(kWinW, kWinH, false, false);
+        const Layout l = computeLayout(winW, winH, false, false);
         for (int i = 0, thrown = 0; thrown < count; ++i) {
             const float x = 10.0f + static_cast<float>((i * 7919) % 940);
             const float y = 60.0f + static_cast<float>((i * 104729) % 470);
@@ -337,12 +392,14 @@ struct CacheBytes {
 
 CacheBytes cacheBytes(const SpriteCache& c) {
     CacheBytes b;
-    for (const SplatSprite& s : c.splats) {
-        b.opaque += static_cast<std::size_t>(s.opaque.w) * s.opaque.h * 4 * 2;  // texture and kept pixels
-        for (const Sprite& f : s.faded) b.faded += static_cast<std::size_t>(f.w) * f.h * 4;
+    const auto bytes = [](const Sprite& s) { return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4; };
+    for (const PictureSet* set : {&c.current, &c.next}) {
+        for (const SplatSprite& s : set->splats) b.opaque += bytes(s.opaque);
+        for (const auto& kept : set->keptPixels) b.opaque += kept.size() * 4;
+        for (const FadedCopy& f : set->faded) b.faded += bytes(f.sprite);
+        for (const auto& [where, tile] : set->layer.tiles) b.layer += tile.pixels.size() * 4 * 2;  // texture and kept pixels
+        for (const ScaledPicture& p : set->bob) b.bob += bytes(p.sprite);
     }
-    b.layer = static_cast<std::size_t>(c.layerW) * c.layerH * 4 * 2;  // texture and kept pixels
-    for (const ScaledPicture& p : c.pictures) b.bob += static_cast<std::size_t>(p.w) * p.h * 4;
     return b;
 }
 
@@ -383,11 +440,12 @@ void reportFigure(const char* key, double value) { std::printf("fig %s %.3f\n", 
 // the hour and the saves.
 int runRows(bool software, bool quick) {
     if (software) {
+        // No renderer named: the game's own choice, by its own start-up.
         setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        unsetenv("SDL_RENDER_DRIVER");
     } else {
         setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-        unsetenv("SDL_RENDER_DRIVER");
+        setenv("SDL_RENDER_DRIVER", "opengl", 1);
     }
     const std::filesystem::path home = scratchHome();
     if (home.empty() || chdir(PELTERWICK_GAME_DIR) != 0) {
@@ -395,14 +453,27 @@ int runRows(bool software, bool quick) {
         return 1;
     }
     setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
     std::cout.rdbuf(nullptr);  // the game's own console lines would drown the figures
 
+    // Start-up to the first frame on screen, as the game does it: the first
+    // with nothing remembered about the drawing device, then the median of
+    // the starts after it.
     Bench b;
-    const auto startUpBegan = Clock::now();
-    if (!startUp(b.app)) return 1;
-    b.now = SDL_GetTicks();
-    b.frame(b.now);
-    reportFigure("startup", milliseconds(Clock::now() - startUpBegan));
+    std::vector<double> startUps;
+    for (int i = 0;; ++i) {
+        const auto startUpBegan = Clock::now();
+        if (!startUp(b.app)) return 1;
+        b.now = SDL_GetTicks();
+        b.frame(b.now);
+        startUps.push_back(milliseconds(Clock::now() - startUpBegan));
+        if (i == kStartUps) break;
+        shutDown(b.app);
+        b.app = App{};
+    }
+    takeSplatLoad(b.app);  // what the game's loop does before the first tomato
+    reportFigure("startup_first", startUps.front());
+    reportFigure("startup", summarize(std::vector<double>(startUps.begin() + 1, startUps.end())).medianMs);
     std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
     const int measured = software ? kMeasuredFrames : kMeasuredFramesDefault;
     b.measuredFrames = quick ? measured / 4 : measured;
@@ -434,6 +505,19 @@ int runRows(bool software, bool quick) {
     b.reset(kBusyKids, kFullSpeed);
     report("realpace", b.measureAtRealPace(kRealPaceWarmupMs));
 
+    // Bigger windows: the 100 kids, the prepared pictures, and a drag of
+    // the corner from 960 x 540 to the size.
+    for (const WindowSize& size : kBigWindows) {
+        b.resize(kWinW, kWinH);
+        b.reset(kBusyKids, kFullSpeed);
+        b.measure();
+        report((std::string("drag") + size.key).c_str(), b.measureDrag(size.w, size.h));
+        b.reset(kBusyKids, kFullSpeed);
+        report((std::string("kids100at") + size.key).c_str(), b.measure());
+        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(g.sprites)));
+    }
+    b.resize(kWinW, kWinH);
+
     if (software) {
         // The hour: 100 kids, drawn every 5 simulated seconds.
         b.reset(kBusyKids, kFullSpeed);
@@ -445,7 +529,7 @@ int runRows(bool software, bool quick) {
         const auto hourBegan = Clock::now();
         std::size_t mostTomatoes = 0;
         for (int frame = 1; b.now < hourEnd; ++frame) {
-            Layout layout = updateFrame(g, b.now += kStepMs, kWinW, kWinH);
+            Layout layout = updateFrame(g, b.now += kStepMs, b.winW, b.winH);
             if (frame % kDrawEveryNthFrameInHour == 0) {
                 drawFrame(g, layout, b.now);
                 SDL_RenderPresent(gRenderer);
@@ -478,6 +562,7 @@ int runWindow() {
     std::cout.rdbuf(nullptr);
     App app;
     if (!startUp(app)) return 1;
+    takeSplatLoad(app);
     const std::uint64_t warmEnd = SDL_GetTicks() + kWindowWarmupMs;
     while (SDL_GetTicks() < warmEnd && app.game.running) runLoopPass(app);
     std::vector<double> intervals;
@@ -575,6 +660,17 @@ int main(int argc, char** argv) {
     if (window) return runWindow();
     if (rows) return runRows(std::string(rows) == "software", quick);
 
+    // What the game chooses on this machine, asked the way it asks.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    const std::string display = std::getenv("SDL_VIDEO_DRIVER") ? std::string("the offscreen video driver")
+                                                                : std::string("this display");
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", "/nonexistent", 1);  // nothing remembered, nothing written
+    DeviceProbe probe = startDeviceProbe(true);
+    const std::optional<DrawingDevice> device = awaitDeviceProbe(probe);
+    unsetenv("SDL_VIDEO_DRIVER");
+
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const RendererRun sw = runChild(self.c_str(), "software", quick);
     const RendererRun def = runChild(self.c_str(), "default", quick);
@@ -582,14 +678,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the software renderer's run failed\n");
         return 1;
     }
+    if (device)
+        std::printf("On %s SDL's default renderer is %s, drawing with \"%s\" (%s): the game draws with %s.\n", display.c_str(),
+                    device->renderer.c_str(), device->device.c_str(), device->vendor.c_str(),
+                    wantsSoftwareRenderer(*device) ? "SDL's software renderer" : "SDL's default renderer");
+    else
+        std::printf("On %s the drawing device could not be asked: the game would ask SDL's default renderer itself.\n",
+                    display.c_str());
     const char* span = quick ? "the simulated minute" : "the simulated hour";
 
     std::printf("Pelterwick frame benchmark: %dx%d; a frame's work is events, world, drawing and present%s\n", kWinW, kWinH,
                 quick ? " (quick: fewer frames, 1 simulated minute)" : "");
-    std::printf("Software: SDL_RENDER_DRIVER=software on the dummy video driver. Default: SDL's default renderer"
+    std::printf("Left: the game's own choice on the dummy video driver (%s). Right: SDL_RENDER_DRIVER=opengl"
                 " on the offscreen video driver (%s).\n\n",
-                def.ok ? def.renderer.c_str() : "did not run");
-    std::printf("| %-44s | %17s %8s | %17s %8s |\n", "", "software (ms)", "", ("default: " + def.renderer + " (ms)").c_str(), "");
+                sw.renderer.c_str(), def.ok ? def.renderer.c_str() : "did not run");
+    std::printf("| %-44s | %17s %8s | %17s %8s |\n", "", (sw.renderer + " (ms)").c_str(), "", (def.renderer + " (ms)").c_str(), "");
     std::printf("| %-44s | %8s | %8s | %8s | %8s | %8s | %8s |\n", "frame work", "median", "p99", "tomatoes", "median",
                 "p99", "tomatoes");
     std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(10, '-').c_str(),
@@ -601,6 +704,10 @@ int main(int argc, char** argv) {
     printRow("5,000 misses, no kids", "misses", sw, def);
     printRow("100 kids at 6 upgrades + 5,000 misses", "kids100misses", sw, def);
     printRow("100 kids, real pace (steps of work + 8 ms)", "realpace", sw, def);
+    printRow("100 kids at 1920x1080", "kids100at1920", sw, def);
+    printRow("100 kids at 3840x2160", "kids100at3840", sw, def);
+    printRow("drag 960x540 to 1920x1080 (p99 = longest)", "drag1920", sw, def);
+    printRow("drag 960x540 to 3840x2160 (p99 = longest)", "drag3840", sw, def);
     printRow("floor: 100 kids, plain C++ loop", "floor", sw, def);
     printRow("floor: 100 kids + 5,000 misses, plain loop", "floormisses", sw, def);
     printRow(quick ? "100 kids, before the simulated minute" : "100 kids, before the simulated hour", "hourbefore", sw, def);
@@ -627,6 +734,8 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %23.0f |\n", "opaque splat sprites, texture + pixels (KiB)", kib(figure(sw, "bytes_opaque")));
     std::printf("| %-52s | %23.0f |\n", "settled-tomato layer, texture + pixels (KiB)", kib(figure(sw, "bytes_layer")));
     std::printf("| %-52s | %23.0f |\n", "Bob's scaled pictures (KiB)", kib(figure(sw, "bytes_bob")));
+    std::printf("| %-52s | %23.0f |\n", "prepared pictures, 100 kids at 1920x1080 (KiB)", kib(figure(sw, "bytes_at1920")));
+    std::printf("| %-52s | %23.0f |\n", "prepared pictures, 100 kids at 3840x2160 (KiB)", kib(figure(sw, "bytes_at3840")));
     std::printf("| %-52s | %23.0f |\n", "peak RSS, software run (KiB)", figure(sw, "rss"));
     std::printf("| %-52s | %23.0f |\n", "peak RSS, default-renderer run (KiB)", figure(def, "rss"));
     std::printf("| %-52s | %23.0f |\n", (std::string("peak RSS growth over ") + span + " (KiB)").c_str(), figure(sw, "rss_growth"));
@@ -634,8 +743,9 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %11.0f -> %9.0f |\n", "cached texts", figure(sw, "texts_before"), figure(sw, "texts_after"));
     std::printf("| %-52s | %23.0f |\n", "points scored", figure(sw, "hour_points"));
     std::printf("| %-52s | %23.1f |\n", (span + std::string(", run in (s)")).c_str(), figure(sw, "hour_seconds"));
-    std::printf("| %-52s | %23.1f |\n", "start-up to first frame, software (ms)", figure(sw, "startup"));
-    std::printf("| %-52s | %23.1f |\n", "start-up to first frame, default (ms)", figure(def, "startup"));
+    std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + sw.renderer + ", first (ms)").c_str(), figure(sw, "startup_first"));
+    std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + sw.renderer + ", median (ms)").c_str(), figure(sw, "startup"));
+    std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + def.renderer + ", median (ms)").c_str(), figure(def, "startup"));
     std::fputs(sw.tables.c_str(), stdout);
     return 0;
 }

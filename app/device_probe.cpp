@@ -1,0 +1,217 @@
+// The asking process and the remembered answer. See device_probe.h.
+#include "app/device_probe.h"
+
+#include <SDL3/SDL.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kRecordTag = "PELTERWICK_DRAWING_DEVICE_1";
+constexpr std::string_view kKeyField = "key=";
+constexpr std::string_view kRendererField = "renderer=";
+constexpr std::string_view kVendorField = "vendor=";
+constexpr std::string_view kDeviceField = "device=";
+constexpr const char* kRecordDir = "pelterwick";
+constexpr const char* kRecordName = "drawing-device";
+constexpr int kLowestPriority = 19;  // nice value
+constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
+constexpr int kProbeWindowSize = 1;
+constexpr mode_t kDirMode = 0755;
+constexpr mode_t kFileMode = 0644;
+
+// A value as it goes into a record: printable ASCII on one line.
+std::string recordValue(std::string_view s) {
+    std::string out;
+    for (char c : s) out += (c >= ' ' && c <= '~') ? c : ' ';
+    return out;
+}
+
+std::string envOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The next line of text (without its newline), consumed; nothing at the end.
+std::optional<std::string_view> takeLine(std::string_view& text) {
+    if (text.empty()) return std::nullopt;
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // a record ends every line
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return line;
+}
+
+std::optional<std::string> field(std::string_view& text, std::string_view name) {
+    const std::optional<std::string_view> line = takeLine(text);
+    if (!line || line->substr(0, name.size()) != name) return std::nullopt;
+    return std::string(line->substr(name.size()));
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces the remembered answer; a failure only means the next start asks.
+void remember(const std::string& record) {
+    const std::filesystem::path path = deviceRecordPath();
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::string temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd < 0) return;
+    const bool written = writeAll(fd, record);
+    if (::close(fd) == 0 && written && ::rename(temp.c_str(), path.c_str()) == 0) return;
+    ::unlink(temp.c_str());
+}
+
+// The asking process: SDL's default renderer on a hidden window of its own,
+// its device written to the pipe (when one is given) and remembered.
+[[noreturn]] void runProbe(int answerFd, bool lowPriority) {
+    // Nothing of the game's but the pipe: no save lock, no console.
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull >= 0) {
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+    }
+    constexpr int kAnswerFd = STDERR_FILENO + 1;
+    if (answerFd >= 0 && answerFd != kAnswerFd) {
+        ::dup2(answerFd, kAnswerFd);
+        answerFd = kAnswerFd;
+    }
+    ::close_range(answerFd >= 0 ? kAnswerFd + 1 : kAnswerFd, ~0U, 0);
+    if (lowPriority) ::setpriority(PRIO_PROCESS, 0, kLowestPriority);
+    ::alarm(kProbeGiveUpS);
+
+    if (!SDL_Init(SDL_INIT_VIDEO)) ::_exit(1);
+    SDL_Window* window = SDL_CreateWindow(kProbeWindowTitle, kProbeWindowSize, kProbeWindowSize, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
+    if (!renderer) ::_exit(1);
+    const std::string record = formatDeviceRecord(displayKey(), askDrawingDevice(renderer));
+    if (answerFd >= 0) writeAll(answerFd, record);
+    remember(record);
+    ::_exit(0);
+}
+
+}  // namespace
+
+std::string displayKey() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return recordValue("video=" + envOr("SDL_VIDEO_DRIVER") + " wayland=" + envOr("WAYLAND_DISPLAY") +
+                       " x11=" + envOr("DISPLAY") + " host=" + host);
+}
+
+std::filesystem::path deviceRecordPath() {
+    const std::string cache = envOr("XDG_CACHE_HOME");
+    if (!cache.empty()) return std::filesystem::path(cache) / kRecordDir / kRecordName;
+    const std::string home = envOr("HOME");
+    if (!home.empty()) return std::filesystem::path(home) / ".cache" / kRecordDir / kRecordName;
+    return {};
+}
+
+std::string formatDeviceRecord(std::string_view key, const DrawingDevice& d) {
+    std::string out(kRecordTag);
+    out += '\n';
+    for (const auto& [name, value] : {std::pair{kKeyField, key}, std::pair{kRendererField, std::string_view(d.renderer)},
+                                      std::pair{kVendorField, std::string_view(d.vendor)},
+                                      std::pair{kDeviceField, std::string_view(d.device)}}) {
+        out += name;
+        out += recordValue(value);
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<DrawingDevice> parseDeviceRecord(std::string_view text, std::string_view key) {
+    const std::optional<std::string_view> tag = takeLine(text);
+    if (!tag || *tag != kRecordTag) return std::nullopt;
+    const std::optional<std::string> recordKey = field(text, kKeyField);
+    if (!recordKey || *recordKey != key) return std::nullopt;
+    std::optional<std::string> renderer = field(text, kRendererField);
+    std::optional<std::string> vendor = field(text, kVendorField);
+    std::optional<std::string> device = field(text, kDeviceField);
+    if (!renderer || !vendor || !device || renderer->empty()) return std::nullopt;
+    return DrawingDevice{std::move(*renderer), std::move(*vendor), std::move(*device)};
+}
+
+std::optional<DrawingDevice> rememberedDevice() {
+    const std::filesystem::path path = deviceRecordPath();
+    if (path.empty()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string text(kMaxDeviceRecordBytes, '\0');
+    ssize_t got = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    text.resize(static_cast<std::size_t>(got));
+    return parseDeviceRecord(text, displayKey());
+}
+
+DeviceProbe startDeviceProbe(bool wantAnswer) {
+    int pipeFds[2] = {-1, -1};
+    if (wantAnswer && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    // Two forks: the middle process ends at once, so the asking process is
+    // adopted by the system and nobody has to wait for it.
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        if (::fork() == 0) runProbe(pipeFds[1], !wantAnswer);
+        ::_exit(0);
+    }
+    if (pipeFds[1] >= 0) ::close(pipeFds[1]);
+    if (middle < 0) {
+        if (pipeFds[0] >= 0) ::close(pipeFds[0]);
+        return {};
+    }
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return DeviceProbe{pipeFds[0]};
+}
+
+std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
+    if (probe.answerFd < 0) return std::nullopt;
+    using Clock = std::chrono::steady_clock;
+    std::string text;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kProbeWaitMs);
+    char buffer[512];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || text.size() > kMaxDeviceRecordBytes) break;
+        pollfd p{probe.answerFd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = ::read(probe.answerFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the asking process is done
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(probe.answerFd);
+    probe.answerFd = -1;
+    return parseDeviceRecord(text, displayKey());
+}

@@ -1,0 +1,57 @@
+// Which device SDL's default renderer draws with on this display, asked in a
+// short-lived process of its own: the game itself then never loads a
+// graphics driver it will not draw with (on a machine without a GPU that is
+// Mesa's llvmpipe, tens of megabytes and a tenth of a second). The answer is
+// remembered per display in the user's cache folder, so later starts choose
+// their renderer at once; each start still asks again in the background, at
+// the lowest priority, so that a new graphics card or driver counts from
+// the next start on.
+#pragma once
+
+#include "app/renderer_choice.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+inline constexpr int kProbeWaitMs = 5000;      // longest wait for an answer the game waits for
+inline constexpr unsigned kProbeGiveUpS = 20;  // the asking process ends itself after this
+inline constexpr std::size_t kMaxDeviceRecordBytes = 4096;
+
+// What the answer depends on besides the machine: the video driver asked
+// for, the Wayland and X displays, and the host. Read from the environment.
+std::string displayKey();
+
+// $XDG_CACHE_HOME/pelterwick/drawing-device, or under $HOME/.cache; empty
+// when neither is set.
+std::filesystem::path deviceRecordPath();
+
+// The remembered answer for a display: a tag line, then key, renderer,
+// vendor and device, one "name=value" line each.
+std::string formatDeviceRecord(std::string_view key, const DrawingDevice& d);
+
+// The device a record holds for key; nothing when the text is not a whole
+// record or was written for another display.
+std::optional<DrawingDevice> parseDeviceRecord(std::string_view text, std::string_view key);
+
+// The remembered device for this display, if any. Reads at most
+// kMaxDeviceRecordBytes of a regular file; anything else counts as none.
+std::optional<DrawingDevice> rememberedDevice();
+
+struct DeviceProbe {
+    int answerFd = -1;  // read end of the answer's pipe; -1 when nobody waits for it
+};
+
+// Starts the asking process, which remembers what it finds. With
+// wantAnswer it also sends the answer back and runs at normal priority;
+// without, it runs only when the CPU has nothing else to do. Call it
+// before the game starts threads of its own: the process is forked, not
+// executed anew.
+DeviceProbe startDeviceProbe(bool wantAnswer);
+
+// The answer of a probe started with wantAnswer, waiting at most
+// kProbeWaitMs; nothing when it could not be had. Closes the pipe.
+std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe);
