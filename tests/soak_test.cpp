@@ -4,8 +4,8 @@
 // must be whole at every point, while the save writer writes the point saves
 // beside the frames.
 #include "app/frame.h"
-#include "app/game.h"
-#include "app/layout.h"
+#include "world/game.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_format.h"
@@ -54,23 +54,25 @@ protected:
         winW = 640;
         winH = 360;
         HeadlessSdl::SetUp();
-        loadSplatFrames(gRenderer, "tomato-splat.gif", g.splatFrames);
-        ASSERT_GT(g.splatFrames.size(), 14u);
+        loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames);
+        ASSERT_GT(pics.splatFrames.size(), 14u);
+        g.splatDelays = splatDelays(pics.splatFrames);
     }
     void TearDown() override {
-        for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
+        releasePictures(pics);
         HeadlessSdl::TearDown();
     }
     ScratchHome home{std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path()};
     Game g;
+    Pictures pics;
 };
 
 }  // namespace
 
 TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     writeFile(getSavePathForSlot(1), "PELTERWICK_SAVE_1\n2000\n40\n6\n");
-    g.points = g.helperCount = g.speedUpgrades = 0;
-    loadGame(g.points, g.helperCount, g.speedUpgrades);
+    g.progress = SaveData{};
+    loadGame(g.progress);
     startGame(g, 0);
     g.rng.seed(12345);
 
@@ -99,13 +101,13 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
             clickOn(g, layout, layout.savesButton, now);
             clickOn(g, layout, layout.newSaveButton, now);
             if (g.savePanelOpen) clickOn(g, layout, layout.savesButton, now);
-            g.points += 3000;  // a new save starts broke; let its kids come back
-            g.helperCount += 30;
+            g.progress.points += 3000;  // a new save starts broke; let its kids come back
+            g.progress.helperCount += 30;
             ++newSaves;
         }
 
         if (frame % kDrawEvery == 0) {
-            drawFrame(g, layout, now);
+            drawFrame(g, pics, layout, now);
             SDL_RenderPresent(gRenderer);
         }
         mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
@@ -118,7 +120,7 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     }
     std::cout.rdbuf(oldOut);
 
-    EXPECT_GT(g.points, 0);
+    EXPECT_GT(g.progress.points, 0);
     EXPECT_GT(mostTomatoes, 100u) << "the session was busy";
     EXPECT_GE(purchases, 30);
     EXPECT_GE(switches, 9);
@@ -132,6 +134,6 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     // the slot in use holds the game's own counters.
     waitForPointSaves();
     EXPECT_GT(pointSavesWritten(), 0u);
-    EXPECT_EQ(readFile(getSavePath()), formatSave(g.points, g.helperCount, g.speedUpgrades));
+    EXPECT_EQ(readFile(getSavePath()), formatSave(SaveData{g.progress.points, g.progress.helperCount, g.progress.speedUpgrades}));
     stopSaveWriter();
 }

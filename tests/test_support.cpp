@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "world/tomatoes.h"
+
 #include "render/text.h"
 #include "save/save_path.h"
 
@@ -157,4 +159,21 @@ Game freshGame(std::uint64_t startTicks) {
     Game g;
     startGame(g, startTicks);
     return g;
+}
+
+void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
+    const TomatoEvents events =
+        updateTomatoes(g.tomatoes, g.splatDelays, now, dt, bobRect(g.bob.bobX, layout), g.progress.points);
+    if (events.bobAte) g.bob.bobLastEat = now;
+    g.scoredThisFrame = events.scored;
+}
+
+Pictures& blankPictures() {
+    static Pictures blank;
+    return blank;
+}
+
+void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames) {
+    pictures.splatFrames = std::move(frames);
+    g.splatDelays = splatDelays(pictures.splatFrames);
 }
