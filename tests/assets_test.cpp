@@ -403,7 +403,6 @@ struct LandingCase {
     double minKidsWhole;                   // the same for the kids' throws
     std::uint64_t maxMedianScoreAfterMs;   // from a hit's landing to its point
 };
-constexpr std::uint64_t kOnlyMeasured = UINT64_MAX;
 
 void PrintTo(const LandingCase& c, std::ostream* os) { *os << c.winW << "x" << c.winH << " at " << c.frameMs << " ms"; }
 
@@ -457,11 +456,16 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, AssetSplatLanding,
     // The start window at a quick, a typical and a slow frame length (a slow
     // frame stretches every delay, so the burst comes later); a small window,
-    // whose throws are short; the largest window, only measured: its throws
-    // fly up to 2.4 s and many burst on the way.
+    // whose throws are short; the largest window, whose throws fly up to 2.4 s
+    // and burst on the way two times in three. There a third still land whole
+    // (34% of the player's, 35% of the kids') and a hit that burst in flight
+    // scores as it lands (median 0 ms): floors just under those shares catch
+    // flights made longer or an animation made shorter at this size (7% less
+    // flight speed takes them to 31% and 30%), and a hit's point is as soon
+    // after its landing as in the start window.
     ::testing::Values(LandingCase{960, 540, 10, 0.75, 0.95, 450}, LandingCase{960, 540, 17, 0.75, 0.95, 450},
                       LandingCase{960, 540, 33, 0.75, 0.95, 700}, LandingCase{640, 360, 10, 0.95, 0.95, 600},
-                      LandingCase{1920, 1080, 17, 0, 0, kOnlyMeasured}),
+                      LandingCase{1920, 1080, 17, 0.32, 0.32, 450}),
     [](const ::testing::TestParamInfo<LandingCase>& info) {
         return std::to_string(info.param.winW) + "x" + std::to_string(info.param.winH) + "_" +
                std::to_string(info.param.frameMs) + "ms";

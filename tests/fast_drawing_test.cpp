@@ -20,6 +20,7 @@
 #include <SDL3_image/SDL_image.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -260,7 +261,8 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
     startGame(g, 0);
     std::uint64_t now = 0;
     int width = 960;
-    int checked = 0;
+    long lastPixels = 0;                    // in the last pictures compared
+    std::size_t fewestTomatoes = SIZE_MAX;  // in the game while its picture was compared
     for (int frame = 1; frame <= 900; ++frame) {
         now += 16;
         if (frame == 450) {
@@ -274,10 +276,15 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
             throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{x, 100.0f + static_cast<float>(frame % 50)}, now, bobRect(g.bob.bobX, l));
         }
         if (frame % 75 == 0) {
-            expectAlike(drawBothWays(g, pics, l, now, "played-" + std::to_string(frame)), ("frame " + std::to_string(frame)).c_str());
-            ++checked;
+            const Comparison c = drawBothWays(g, pics, l, now, "played-" + std::to_string(frame));
+            expectAlike(c, ("frame " + std::to_string(frame)).c_str());
+            lastPixels = c.pixels;
+            fewestTomatoes = std::min(fewestTomatoes, g.tomatoes.size());
         }
     }
-    EXPECT_EQ(checked, 12);
+    // What was compared: tomatoes in every picture (9 in the first, over
+    // 100 from the fifth on), and the window at its new size after the resize.
+    EXPECT_GE(fewestTomatoes, 5u);
+    EXPECT_EQ(lastPixels, 1100L * 540);
     EXPECT_GT(pics.sprites.current.layer.bakedMisses, 50) << "settled misses went into the layer";
 }

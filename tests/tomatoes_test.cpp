@@ -341,7 +341,7 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
     std::vector<Tomato> everyTomato;
     Game alone = freshGame(0);
     std::uint64_t now = 0;
-    int compared = 0;
+    int comparedWithDrops = 0;  // comparisons of a picture with squares, while the game had dropped some
     for (int frame = 1; frame <= 2500; ++frame) {  // 20 s
         now += 8;
         const std::size_t before = g.tomatoes.size();
@@ -364,11 +364,13 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
         clearTo(SDL_Color{255, 255, 255, 255});
         drawTomatoes(reference.tomatoes, pics, now, l.winW);
         ASSERT_EQ(kept, targetPixels()) << "the pictures differ at " << now << " ms";
-        ++compared;
+        const bool squaresDrawn = std::count(kept.begin(), kept.end(), kept.front()) < std::ssize(kept);
+        comparedWithDrops += squaresDrawn && g.tomatoes.size() < everyTomato.size();
     }
-    EXPECT_EQ(compared, 20);
-    // The comparison means something: squares were dropped, squares of each
-    // kind are on screen.
+    // The comparison means something: squares were dropped while they were
+    // compared (from the second of the 20 comparisons on), and by the end,
+    // squares of each kind are on screen.
+    EXPECT_GE(comparedWithDrops, 15);
     EXPECT_LT(g.tomatoes.size() * 10, everyTomato.size());
     int misses = 0, onBob = 0;
     for (const Tomato& t : g.tomatoes) {
