@@ -115,13 +115,8 @@ class FastDrawing : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        pics.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
-        pics.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
-        ASSERT_NE(pics.bobIdleTexture, nullptr) << SDL_GetError();
-        ASSERT_NE(pics.bobEatTexture, nullptr) << SDL_GetError();
-        loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames);
-        ASSERT_GT(pics.splatFrames.size(), 1u);
-        g.splatDelays = splatDelays(pics.splatFrames);
+        loadGamePictures(g, pics);
+        if (HasFatalFailure()) return;
         frames = static_cast<int>(pics.splatFrames.size());
     }
     void TearDown() override {

@@ -2,9 +2,11 @@
 
 #include "world/tomatoes.h"
 
+#include "render/renderer.h"
 #include "render/text.h"
 #include "save/save_path.h"
 
+#include <SDL3_image/SDL_image.h>
 #include <SDL3_ttf/SDL_ttf.h>
 
 #include <cstdint>
@@ -176,4 +178,15 @@ Pictures& blankPictures() {
 void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames) {
     pictures.splatFrames = std::move(frames);
     g.splatDelays = splatDelays(pictures.splatFrames);
+}
+
+void loadGamePictures(Game& g, Pictures& pictures) {
+    pictures.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
+    pictures.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
+    ASSERT_NE(pictures.bobIdleTexture, nullptr) << SDL_GetError();
+    ASSERT_NE(pictures.bobEatTexture, nullptr) << SDL_GetError();
+    std::vector<GifFrame> frames;
+    loadSplatFrames(gRenderer, "tomato-splat.gif", frames);
+    ASSERT_GT(frames.size(), 1u);
+    useSplatFrames(g, pictures, std::move(frames));
 }

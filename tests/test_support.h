@@ -102,3 +102,8 @@ Pictures& blankPictures();
 
 // The splat frames of pictures, and their timing in g for the world's update.
 void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames);
+
+// The game's real pictures from the working folder (Bob's two PNGs and the
+// splat animation) into pictures, and the splat timing into g; a fatal
+// failure when one cannot be loaded. Needs gRenderer.
+void loadGamePictures(Game& g, Pictures& pictures);
