@@ -1,17 +1,17 @@
 // Start-up, the loop's pass and shutdown, each step in its fixed order.
 #include "app/app.h"
 
-#include "app/console.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
 #include "app/process.h"
 #include "app/renderer_choice.h"
+#include "render/console.h"
+#include "render/renderer.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
 #include "world/kids.h"
-#include "world/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -44,12 +44,30 @@ std::uint32_t randomSeed() {
     return source();
 }
 
-// The last steps of every release once the font is open.
-void closeFontAndQuit() {
-    TTF_CloseFont(gFont);
-    gFont = nullptr;
-    TTF_Quit();
-    SDL_Quit();
+// A start-up step failed: its line (the prefix and SDL's error text),
+// everything made so far released, and false for startUp to return.
+bool failStartUp(App& app, const std::string& prefix) {
+    std::cerr << prefix << SDL_GetError() << "\n";
+    releaseAll(app);
+    return false;
+}
+
+// Makes Bob's two textures from their decoded pictures; on failure writes
+// the start-up line with SDL's error of the last failed step.
+bool takeBobPictures(App& app) {
+    DecodedBob bob = app.loads.bob.get();
+    std::string error = bob.error;
+    const auto textureOf = [&](const SurfacePtr& picture) -> SDL_Texture* {
+        if (!picture) return nullptr;
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(gRenderer, picture.get());
+        if (!texture) error = SDL_GetError();
+        return texture;
+    };
+    app.pictures.bobIdleTexture = textureOf(bob.idle);
+    app.pictures.bobEatTexture = textureOf(bob.eat);
+    if (app.pictures.bobIdleTexture && app.pictures.bobEatTexture) return true;
+    std::cerr << "Could not load Bob's images: " << error << "\n";
+    return false;
 }
 
 // Says that another game holds the save folder: on stderr, and in a box
@@ -87,80 +105,34 @@ bool startUp(App& app) {
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         std::cerr << "SDL error: " << SDL_GetError() << "\n";
-        return false;
+        return false;  // nothing made yet
     }
+    app.sdlStarted = true;
     // The pictures are decoded on threads of their own while the window and
     // the renderer are made: after SDL_Init, which sets up what SDL's calls
     // on any thread rely on.
-    PictureLoads pictures = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
-    if (!TTF_Init()) {
-        std::cerr << "SDL_ttf error: " << SDL_GetError() << "\n";
-        dropPictureLoads(pictures);
-        SDL_Quit();
-        return false;
-    }
+    app.loads = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
+    if (!TTF_Init()) return failStartUp(app, "SDL_ttf error: ");
+    app.ttfStarted = true;
     gFont = TTF_OpenFont(kFontFile, kFontSize);
-    if (!gFont) {
-        std::cerr << "Could not open Comic Neue font: " << SDL_GetError() << "\n";
-        TTF_Quit();
-        dropPictureLoads(pictures);
-        SDL_Quit();
-        return false;
-    }
+    if (!gFont) return failStartUp(app, "Could not open Comic Neue font: ");
     app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
-    if (!app.window) {
-        std::cerr << SDL_GetError() << "\n";
-        dropPictureLoads(pictures);
-        closeFontAndQuit();
-        return false;
-    }
+    if (!app.window) return failStartUp(app, "");
     if (!knownDevice) knownDevice = awaitDeviceProbe(probe);
     gRenderer = createGameRenderer(app.window, knownDevice);
-    if (!gRenderer) {
-        std::cerr << SDL_GetError() << "\n";
-        SDL_DestroyWindow(app.window);
-        app.window = nullptr;
-        dropPictureLoads(pictures);
-        closeFontAndQuit();
-        return false;
-    }
+    if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
-
-    Game& g = app.game;
-    DecodedBob bob = pictures.bob.get();
-    std::string error = bob.error;
-    const auto textureOf = [&](const SurfacePtr& picture) -> SDL_Texture* {
-        if (!picture) return nullptr;
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(gRenderer, picture.get());
-        if (!texture) error = SDL_GetError();
-        return texture;
-    };
-    g.bobIdleTexture = textureOf(bob.idle);
-    g.bobEatTexture = textureOf(bob.eat);
-    if (!g.bobIdleTexture || !g.bobEatTexture) {
-        std::cerr << "Could not load Bob's images: " << error << "\n";
-        if (g.bobIdleTexture) SDL_DestroyTexture(g.bobIdleTexture);
-        if (g.bobEatTexture) SDL_DestroyTexture(g.bobEatTexture);
-        g.bobIdleTexture = g.bobEatTexture = nullptr;
-        SDL_DestroyRenderer(gRenderer);
-        gRenderer = nullptr;
-        SDL_DestroyWindow(app.window);
-        app.window = nullptr;
-        clearTextCache();
-        bob = DecodedBob{};
-        dropPictureLoads(pictures);
-        closeFontAndQuit();
+    if (!takeBobPictures(app)) {
+        releaseAll(app);
         return false;
     }
     // The splat frames are taken in once decoded, at the latest when the
     // first tomato needs them: the first frame does not wait for them.
-    app.splatLoad = std::move(pictures.splat);
-    g.rng.seed(randomSeed());
 
-    g.points = 0;
-    g.helperCount = 0;
-    g.speedUpgrades = 0;
-    loadGame(g.points, g.helperCount, g.speedUpgrades);
+    Game& g = app.game;
+    g.rng.seed(randomSeed());
+    g.progress = SaveData{};
+    loadGame(g.progress);
     app.startTicks = SDL_GetTicks();
     startGame(g, app.startTicks);
     return true;
@@ -172,56 +144,59 @@ bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTick
 }
 
 void takeSplatLoad(App& app) {
-    if (!app.splatLoad.valid()) return;
-    const DecodedAnimation decoded = app.splatLoad.get();
-    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.game.splatFrames);
+    if (!app.loads.splat.valid()) return;
+    const DecodedAnimation decoded = app.loads.splat.get();
+    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames);
+    app.game.splatDelays = splatDelays(app.pictures.splatFrames);
 }
 
 bool windowCanBeSeen(SDL_WindowFlags flags) {
     return (flags & kUnseenWindowFlags) == 0;
 }
 
-bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags) {
-    const bool seen = windowCanBeSeen(flags);
-    Layout layout = updateFrame(g, now, winW, winH, seen);
-    if (!seen) return false;
-    drawFrame(g, layout, now);
+bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags) {
+    const Layout layout = updateFrame(g, now, winW, winH);
+    if (!windowCanBeSeen(flags)) return false;
+    drawFrame(g, pictures, layout, now);
     SDL_RenderPresent(gRenderer);
     return true;
 }
 
 void runLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
-    if (app.splatLoad.valid()) {
+    if (app.loads.splat.valid()) {
         SDL_PumpEvents();
         const bool pressQueued = SDL_HasEvent(SDL_EVENT_MOUSE_BUTTON_DOWN) || SDL_HasEvent(SDL_EVENT_FINGER_DOWN);
-        if (app.splatLoad.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+        if (app.loads.splat.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
             splatFramesWanted(app.game, now, app.startTicks, pressQueued))
             takeSplatLoad(app);
     }
     int winW = 0;
     int winH = 0;
     SDL_GetWindowSize(app.window, &winW, &winH);
-    playFrame(app.game, now, winW, winH, SDL_GetWindowFlags(app.window));
+    playFrame(app.game, app.pictures, now, winW, winH, SDL_GetWindowFlags(app.window));
     SDL_Delay(kFrameDelayMs);
 }
 
-void shutDown(App& app) {
-    Game& g = app.game;
-    takeSplatLoad(app);  // a game ended at once still reports a missing animation
-    saveGame(g.points, g.helperCount, g.speedUpgrades);  // after the writer's queued saves
-    stopSaveWriter();
-    releaseSpriteCache(g.sprites);  // made while drawing, after everything start-up made
-    for (const GifFrame& frame : g.splatFrames)
-        if (frame.texture) SDL_DestroyTexture(frame.texture);
-    g.splatFrames.clear();
-    SDL_DestroyTexture(g.bobIdleTexture);
-    SDL_DestroyTexture(g.bobEatTexture);
-    g.bobIdleTexture = g.bobEatTexture = nullptr;
+void releaseAll(App& app) {
+    dropPictureLoads(app.loads);  // their SDL calls must not outlive SDL_Quit
+    releasePictures(app.pictures);
     clearTextCache();
-    SDL_DestroyRenderer(gRenderer);
+    if (gRenderer) SDL_DestroyRenderer(gRenderer);
     gRenderer = nullptr;
-    SDL_DestroyWindow(app.window);
+    if (app.window) SDL_DestroyWindow(app.window);
     app.window = nullptr;
-    closeFontAndQuit();
+    if (gFont) TTF_CloseFont(gFont);
+    gFont = nullptr;
+    if (app.ttfStarted) TTF_Quit();
+    app.ttfStarted = false;
+    if (app.sdlStarted) SDL_Quit();
+    app.sdlStarted = false;
+}
+
+void shutDown(App& app) {
+    takeSplatLoad(app);  // a game ended at once still reports a missing animation
+    saveGame(app.game.progress);  // after the writer's queued saves
+    stopSaveWriter();
+    releaseAll(app);
 }

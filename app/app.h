@@ -1,20 +1,24 @@
 // The program's life: start-up in a fixed order, the loop's passes, and
-// shutdown in the reverse order.
+// shutdown, which releases everything along the same one path as a failed
+// start-up.
 #pragma once
 
-#include "app/game.h"
 #include "app/picture_loads.h"
+#include "world/game.h"
+#include "world/pictures.h"
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
-#include <future>
 
 struct App {
     SDL_Window* window = nullptr;  // the one window
     Game game;                     // everything the game knows
-    std::future<DecodedAnimation> splatLoad;  // the splat animation until its frames are taken
+    Pictures pictures;             // what it is drawn with
+    PictureLoads loads;            // pictures still being decoded; taken as they are needed
     std::uint64_t startTicks = 0;  // ms, when play began
+    bool sdlStarted = false;       // SDL_Init succeeded
+    bool ttfStarted = false;       // TTF_Init succeeded
 };
 
 // First makes sure that the console can never end the game (closed standard
@@ -35,14 +39,14 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // A pass's frame at now in a window winW x winH with these flags: the events
 // and the world always, exactly as when drawing; the picture is composed and
 // presented only when the window can be seen. Returns whether it was.
-bool playFrame(Game& g, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags);
+bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags);
 
 // Whether a pass at now may need the splat frames: a tomato is on its way
 // or on screen, a press is waiting to be handled, or kids may throw.
 bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTicks, bool pressQueued);
 
-// Takes the splat frames out of the finished decode (waiting for it if it
-// has not finished); a no-op once taken.
+// Takes the splat frames and their timing out of the finished decode
+// (waiting for it if it has not finished); a no-op once taken.
 void takeSplatLoad(App& app);
 
 // One pass of the loop at the clock's now: the splat frames taken in when
@@ -50,5 +54,11 @@ void takeSplatLoad(App& app);
 // then the delay.
 void runLoopPass(App& app);
 
-// Saves a last time and releases everything in reverse order of creation.
+// Releases everything the app holds in reverse order of creation: decodes
+// still running, the pictures, the text cache, the renderer, the window,
+// the font, SDL_ttf and SDL, each only if it was made. The one release path
+// of a failed start-up and of shutdown.
+void releaseAll(App& app);
+
+// Saves a last time, ends the save writer and releases everything.
 void shutDown(App& app);

@@ -118,6 +118,19 @@ void remember(const std::string& record) {
 
 }  // namespace
 
+DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
+    if (this != &other) {
+        if (answerFd >= 0) ::close(answerFd);
+        answerFd = other.answerFd;
+        other.answerFd = -1;
+    }
+    return *this;
+}
+
+DeviceProbe::~DeviceProbe() {
+    if (answerFd >= 0) ::close(answerFd);
+}
+
 std::string displayKey() {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
@@ -190,7 +203,7 @@ DeviceProbe startDeviceProbe(bool wantAnswer) {
     }
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return DeviceProbe{pipeFds[0]};
+    return DeviceProbe(pipeFds[0]);
 }
 
 std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {

@@ -41,8 +41,18 @@ std::optional<DrawingDevice> parseDeviceRecord(std::string_view text, std::strin
 // kMaxDeviceRecordBytes of a regular file; anything else counts as none.
 std::optional<DrawingDevice> rememberedDevice();
 
+// A started asking process, as far as the game waits for it. Its pipe is
+// closed when the answer is read, or when the probe is dropped unread.
 struct DeviceProbe {
     int answerFd = -1;  // read end of the answer's pipe; -1 when nobody waits for it
+
+    DeviceProbe() = default;
+    explicit DeviceProbe(int fd) : answerFd(fd) {}
+    DeviceProbe(DeviceProbe&& other) noexcept : answerFd(other.answerFd) { other.answerFd = -1; }
+    DeviceProbe& operator=(DeviceProbe&& other) noexcept;
+    DeviceProbe(const DeviceProbe&) = delete;
+    DeviceProbe& operator=(const DeviceProbe&) = delete;
+    ~DeviceProbe();
 };
 
 // Starts the asking process, which remembers what it finds. With

@@ -2,17 +2,20 @@
 // world, the save after a point, and the drawing.
 #include "app/frame.h"
 
-#include "app/game.h"
-#include "app/layout.h"
-#include "render/text.h"
+#include "app/process.h"
+#include "render/renderer.h"
 #include "render/widgets.h"
 #include "save/save_file.h"
+#include "save/save_path.h"
+#include "save/save_slots.h"
 #include "ui/input.h"
+#include "ui/layout.h"
 #include "ui/save_panel.h"
 #include "ui/shop.h"
 #include "world/bob.h"
+#include "world/game.h"
 #include "world/kids.h"
-#include "world/sprite_cache.h"
+#include "world/pictures.h"
 #include "world/tomatoes.h"
 
 float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
@@ -20,34 +23,41 @@ float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
     return dt > kMaxDt ? kMaxDt : dt;
 }
 
-Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, bool drawn) {
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
     g.lastTicks = g.now;
     g.now = now;
     g.dt = frameDt(now, g.lastTicks);
 
-    Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen, drawn);
+    const Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen);
     pumpEvents(g, layout, now);
+    if (takeHangUp()) g.running = false;  // as closing the window: the last save follows
 
-    g.scoredThisFrame = false;
-    updateBob(g, now, g.dt, layout);
-    updateHelpers(g, now, layout);
-    updateTomatoes(g, now, g.dt, layout);
-    if (g.scoredThisFrame) queueSaveGame(g.points, g.helperCount, g.speedUpgrades);
+    updateBob(g.bob, g.rng, now, g.dt, layout.bobW, layout.winW);
+    const SDL_FRect bob = bobRect(g.bob.bobX, layout);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, now, bob, windowSize(layout));
+    const TomatoEvents events = updateTomatoes(g.tomatoes, g.splatDelays, now, g.dt, bob, g.progress.points);
+    if (events.bobAte) g.bob.bobLastEat = now;
+    g.scoredThisFrame = events.scored;
+    if (g.scoredThisFrame) {
+        queueSaveGame(g.progress);
+        noteSaved(g.slotFiles, activeSaveSlot);
+    }
     return layout;
 }
 
-void runFrame(Game& g, std::uint64_t now, int winW, int winH) {
-    Layout layout = updateFrame(g, now, winW, winH);
-    drawFrame(g, layout, now);
+void runFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH) {
+    const Layout layout = updateFrame(g, now, winW, winH);
+    drawFrame(g, pictures, layout, now);
 }
 
-void drawFrame(const Game& g, Layout& layout, std::uint64_t now) {
+void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uint64_t now) {
     setDrawColor(kBackgroundColor);
     SDL_RenderClear(gRenderer);
-    drawBob(g, now, layout);
-    drawHelpers(g, now, layout);
-    drawTomatoes(g, now, layout.winW);
-    drawHud(g, layout);
+    drawBob(g.bob, pictures, now, bobRect(g.bob.bobX, layout));
+    drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(layout));
+    drawTomatoes(g.tomatoes, pictures, now, layout.winW);
+    drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, layout.shopButton, layout.saveButton,
+            layout.savesButton);
     // With both panels open every click goes to the save panel, so it is the
     // one drawn on top: what the player sees is what the click reaches.
     if (g.shopOpen) {
@@ -56,15 +66,15 @@ void drawFrame(const Game& g, Layout& layout, std::uint64_t now) {
     }
     if (g.savePanelOpen) {
         drawPanelFrame(layout.savePanel);
-        drawSavePanelContents(layout);
+        drawSavePanelContents(g, layout);
     }
     // Pictures for the window's width are made in small steps after frames.
-    advanceSprites(g.sprites, spriteSources(g, layout), g.tomatoes, now, layout.winW);
+    advanceSprites(pictures.sprites, spriteSources(pictures, layout), g.tomatoes, now, layout.winW);
 }
 
-SpriteSources spriteSources(const Game& g, const Layout& layout) {
+SpriteSources spriteSources(const Pictures& pictures, const Layout& layout) {
     // The renderer draws Bob at the whole pixels below his float size.
-    return SpriteSources{{g.bobIdleTexture, g.bobEatTexture},
+    return SpriteSources{{pictures.bobIdleTexture, pictures.bobEatTexture},
                          {static_cast<int>(layout.bobW), static_cast<int>(layout.bobH)},
-                         &g.splatFrames};
+                         &pictures.splatFrames};
 }

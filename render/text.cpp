@@ -2,12 +2,11 @@
 // as a texture; the least recently drawn textures make room for new ones.
 #include "render/text.h"
 
-#include "app/console.h"
+#include "render/console.h"
 
 #include <iostream>
 #include <utility>
 
-SDL_Renderer* gRenderer = nullptr;
 TTF_Font* gFont = nullptr;
 TextCache gTextCache;
 

@@ -1,6 +1,8 @@
-// Text on screen: rendered once per text and colour, then drawn from a
-// bounded cache of textures.
+// Text on screen: rendered once per text and colour with the game's font,
+// then drawn from a bounded cache of textures.
 #pragma once
+
+#include "render/renderer.h"
 
 #include <SDL3/SDL.h>
 #include <SDL3_ttf/SDL_ttf.h>
@@ -11,7 +13,6 @@
 #include <string_view>
 #include <unordered_map>
 
-extern SDL_Renderer* gRenderer;
 extern TTF_Font* gFont;
 
 struct CachedText {

@@ -1,10 +1,8 @@
 // Buttons, panels and the HUD in the top-left corner.
 #include "render/widgets.h"
 
-#include "app/game.h"
-#include "app/layout.h"
+#include "render/renderer.h"
 #include "render/text.h"
-#include "save/save_path.h"
 
 #include <string>
 
@@ -26,11 +24,11 @@ void drawPanelFrame(const SDL_FRect& r) {
     SDL_RenderRect(gRenderer, &r);
 }
 
-void drawHud(const Game& g, const Layout& layout) {
-    drawText(kHudX, kHudPointsY, "TOMATO POINTS: " + std::to_string(g.points), kHudPointsColor);
-    drawText(kHudX, kHudHelpersY, "HELPERS: " + std::to_string(g.helperCount), kHudHelpersColor);
-    drawButton(layout.shopButton, true);
-    drawButton(layout.saveButton, true);
-    drawButton(layout.savesButton, true);
-    drawText(kHudX, kHudSlotY, "SAVE SLOT: " + std::to_string(activeSaveSlot), kHudSlotColor);
+void drawHud(const HudLines& lines, const Button& shopButton, const Button& saveButton, const Button& savesButton) {
+    drawText(kHudX, kHudPointsY, "TOMATO POINTS: " + std::to_string(lines.points), kHudPointsColor);
+    drawText(kHudX, kHudHelpersY, "HELPERS: " + std::to_string(lines.helperCount), kHudHelpersColor);
+    drawButton(shopButton, true);
+    drawButton(saveButton, true);
+    drawButton(savesButton, true);
+    drawText(kHudX, kHudSlotY, "SAVE SLOT: " + std::to_string(lines.saveSlot), kHudSlotColor);
 }

@@ -1,11 +1,23 @@
-// The look of the interface: buttons, panels and the HUD.
+// The look of the interface: buttons, panels and the HUD, in the game's
+// colours. Everything here draws with gRenderer and reads nothing but its
+// arguments.
 #pragma once
 
 #include <SDL3/SDL.h>
 
-struct Button;
-struct Game;
-struct Layout;
+#include <string>
+
+struct Button {
+    SDL_FRect rect;     // the button's area in window pixels
+    std::string label;  // text drawn on it; may be empty
+};
+
+// The three lines of the HUD in the top-left corner.
+struct HudLines {
+    int points = 0;       // "TOMATO POINTS: "
+    int helperCount = 0;  // "HELPERS: "
+    int saveSlot = 0;     // "SAVE SLOT: "
+};
 
 inline constexpr SDL_Color kBackgroundColor{255, 255, 255, 255};
 inline constexpr SDL_Color kButtonFill{255, 224, 235, 255};
@@ -28,4 +40,7 @@ inline constexpr float kHudSlotY = 58;
 void setDrawColor(SDL_Color c);
 void drawButton(const Button& button, bool enabled);
 void drawPanelFrame(const SDL_FRect& r);
-void drawHud(const Game& g, const Layout& layout);
+
+// The HUD lines and the three top buttons, in the order they overlap: the
+// points and helpers lines, the SHOP, SAVE and SAVES buttons, the slot line.
+void drawHud(const HudLines& lines, const Button& shopButton, const Button& saveButton, const Button& savesButton);

@@ -170,7 +170,7 @@ struct TempFile {
 bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& counters) {
     std::filesystem::create_directories(path.parent_path());
     const std::filesystem::path file = fileBehindLinks(path);
-    const std::string text = formatSave(counters.points, counters.helperCount, counters.speedUpgrades);
+    const std::string text = formatSave(counters);
 
     TempFile temp{file.string() + kTempSuffix};
     const int fd = createTempFile(temp.path);

@@ -24,25 +24,25 @@ constexpr const char* kLoadFailedPrefix = "Load failed: ";
 
 }  // namespace
 
-bool saveGame(int points, int helperCount, int speedUpgrades) {
+bool saveGame(const SaveData& progress) {
     waitForPointSaves();
     try {
-        return writeSaveFile(getSavePath(), SaveData{points, helperCount, speedUpgrades});
+        return writeSaveFile(getSavePath(), progress);
     } catch (const std::exception& e) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
         return false;
     }
 }
 
-void queueSaveGame(int points, int helperCount, int speedUpgrades) {
+void queueSaveGame(const SaveData& progress) {
     try {
-        queuePointSave(getSavePath(), SaveData{points, helperCount, speedUpgrades});
+        queuePointSave(getSavePath(), progress);
     } catch (const std::exception& e) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
     }
 }
 
-void loadGame(int& points, int& helperCount, int& speedUpgrades) {
+void loadGame(SaveData& progress) {
     waitForPointSaves();
     try {
         const std::filesystem::path path = getSavePath();
@@ -67,11 +67,10 @@ void loadGame(int& points, int& helperCount, int& speedUpgrades) {
             unguardSaveFile(path);
             break;
         }
-        points = read.data.points;
-        helperCount = read.data.helperCount;
-        speedUpgrades = read.data.speedUpgrades;
-        writeLine(std::cout, kLoadedPrefix + std::to_string(points) + kLoadedHelpers + std::to_string(helperCount) +
-                                 kLoadedUpgrades + std::to_string(speedUpgrades));
+        progress = read.data;
+        writeLine(std::cout, kLoadedPrefix + std::to_string(progress.points) + kLoadedHelpers +
+                                 std::to_string(progress.helperCount) + kLoadedUpgrades +
+                                 std::to_string(progress.speedUpgrades));
     } catch (const std::exception& e) {
         writeLine(std::cerr, kLoadFailedPrefix + std::string(e.what()));
     }

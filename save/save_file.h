@@ -1,18 +1,20 @@
-// Saving and loading the active slot. Nothing here throws; problems are one
-// line each on stderr.
+// Saving and loading the active slot's progress. Nothing here throws;
+// problems are one line each on stderr.
 #pragma once
 
-// Writes the counters to the active slot's file and returns once they are
-// on disk: true when the save is in place, false after a failure (already
+#include "save/save_format.h"
+
+// Writes the progress to the active slot's file and returns once it is on
+// disk: true when the save is in place, false after a failure (already
 // reported). Point saves still queued for the writer are written first.
-bool saveGame(int points, int helperCount, int speedUpgrades);
+bool saveGame(const SaveData& progress);
 
-// Hands the counters to the save writer for the active slot's file and
+// Hands the progress to the save writer for the active slot's file and
 // returns at once: the save of a frame in which a point was scored.
-void queueSaveGame(int points, int helperCount, int speedUpgrades);
+void queueSaveGame(const SaveData& progress);
 
-// Reads the active slot's file into the three counters once the writer has
-// nothing left to write; leaves them as they are unless the file is whole
-// and valid. A file that is there but fails to load is kept from being
-// overwritten: the next save of the slot moves it aside first.
-void loadGame(int& points, int& helperCount, int& speedUpgrades);
+// Reads the active slot's file into progress once the writer has nothing
+// left to write; leaves it as it is unless the file is whole and valid. A
+// file that is there but fails to load is kept from being overwritten: the
+// next save of the slot keeps it aside first.
+void loadGame(SaveData& progress);

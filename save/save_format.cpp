@@ -16,10 +16,10 @@ constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 }  // namespace
 
-std::string formatSave(int points, int helperCount, int speedUpgrades) {
+std::string formatSave(const SaveData& progress) {
     std::string text(kSaveTag);
     text += kLineEnd;
-    for (int value : {points, helperCount, speedUpgrades}) {
+    for (int value : {progress.points, progress.helperCount, progress.speedUpgrades}) {
         text += std::to_string(std::max(value, kMinCounter));
         text += kLineEnd;
     }

@@ -8,10 +8,12 @@ inline constexpr std::string_view kSaveTag = "PELTERWICK_SAVE_1";
 inline constexpr int kMaxLoadedKids = 100;
 inline constexpr int kMaxLoadedUpgrades = 100;
 
+// The game's progress: what a save slot keeps, and what saving and loading
+// hand around as one record.
 struct SaveData {
-    int points = 0;
-    int helperCount = 0;
-    int speedUpgrades = 0;
+    int points = 0;         // tomato points
+    int helperCount = 0;    // kids hired
+    int speedUpgrades = 0;  // throwing-speed upgrades bought
 };
 
 enum class SaveParse {
@@ -20,9 +22,9 @@ enum class SaveParse {
     Incomplete,     // the tag is right but the numbers cannot all be read
 };
 
-// The whole file for these counters: the tag and three lines; negative
+// The whole file for this progress: the tag and three lines; negative
 // counters are written as 0.
-std::string formatSave(int points, int helperCount, int speedUpgrades);
+std::string formatSave(const SaveData& progress);
 
 // Reads a save file's text. On Ok, out holds the values after the load
 // limits (points at least 0, kids and upgrades within 0..100); otherwise out

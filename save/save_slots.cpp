@@ -5,6 +5,7 @@
 
 #include "save/save_path.h"
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -28,7 +29,18 @@ SlotState slotState(int slot) {
     }
 }
 
-std::string slotMarker(int slot) {
-    if (slot == activeSaveSlot) return kInUseMarker;
-    return slotState(slot) == SlotState::Taken ? kSavedMarker : "";
+SlotFiles readSlotFiles() {
+    SlotFiles files{};
+    for (int n = 1; n <= kSlotCount; ++n) files[static_cast<std::size_t>(n - 1)] = slotState(n);
+    return files;
+}
+
+void noteSaved(SlotFiles& files, int slot) {
+    if (slot >= 1 && slot <= kSlotCount) files[static_cast<std::size_t>(slot - 1)] = SlotState::Taken;
+}
+
+std::string slotMarker(int slot, int activeSlot, const SlotFiles& files) {
+    if (slot == activeSlot) return kInUseMarker;
+    const bool saved = slot >= 1 && slot <= kSlotCount && files[static_cast<std::size_t>(slot - 1)] == SlotState::Taken;
+    return saved ? kSavedMarker : "";
 }

@@ -1,7 +1,8 @@
 // Which save slots hold a save: the existence query behind the slot markers
-// and the search for a free slot.
+// and the search for a free slot, and what the game knows of the slot files.
 #pragma once
 
+#include <array>
 #include <string>
 
 inline constexpr int kSlotCount = 9;
@@ -12,9 +13,20 @@ enum class SlotState {
     Unknown,  // the file system would not say
 };
 
+// What the save folder holds, slot 1 first: read when the save-slot panel
+// opens and kept current by the game's own saves, so that no frame asks the
+// save folder.
+using SlotFiles = std::array<SlotState, kSlotCount>;
+
 // Looks at the slot's path afresh, without following a link at its end.
 SlotState slotState(int slot);
 
-// " *" for the slot in use, " +" for a slot with a save, "" otherwise. The
-// slot in use costs no query.
-std::string slotMarker(int slot);
+// Every slot's state, looked at afresh.
+SlotFiles readSlotFiles();
+
+// Notes that slot now holds a save.
+void noteSaved(SlotFiles& files, int slot);
+
+// " *" for the slot in use, " +" for a slot known to hold a save, ""
+// otherwise.
+std::string slotMarker(int slot, int activeSlot, const SlotFiles& files);

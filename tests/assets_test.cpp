@@ -4,9 +4,9 @@
 // bursts there and leaves a small flat stain; most throws land before it
 // bursts; the desktop icon is a tomato on a clear background at every size.
 // The tests run in the staged game folder.
-#include "app/game.h"
+#include "world/game.h"
 #include "app/frame.h"
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "test_support.h"
 #include "world/bob.h"
 #include "world/kids.h"
@@ -76,11 +76,11 @@ bool tomatoSkin(const Uint8* p) { return p[3] >= kOpaque && p[0] >= 180 && p[0] 
 // Whether hitBob holds at (px, py) or anywhere within margin of it (checked
 // on two rings of 16 points).
 bool nearBob(float px, float py, float w, float h, float margin) {
-    if (hitBob(px, py, 0, 0, w, h)) return true;
+    if (hitBob(SDL_FPoint{px, py}, SDL_FRect{0, 0, w, h})) return true;
     for (float ring : {0.5f, 1.0f}) {
         for (int k = 0; k < 16; ++k) {
             const float a = static_cast<float>(k) * std::numbers::pi_v<float> / 8.0f;
-            if (hitBob(px + ring * margin * std::cos(a), py + ring * margin * std::sin(a), 0, 0, w, h)) return true;
+            if (hitBob(SDL_FPoint{px + ring * margin * std::cos(a), py + ring * margin * std::sin(a)}, SDL_FRect{0, 0, w, h})) return true;
         }
     }
     return false;
@@ -113,7 +113,7 @@ TEST_P(AssetBobPicture, FigureCoversTheHitShapeAndStaysOnIt) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-            const bool on = hitBob(px, py, 0, 0, fw, fh);
+            const bool on = hitBob(SDL_FPoint{px, py}, SDL_FRect{0, 0, fw, fh});
             const bool ink = drawn(img.get(), x, y);
             shape += on;
             shapeDrawn += on && ink;
@@ -153,7 +153,7 @@ TEST_P(AssetBobPicture, TomatoOnTheFaceOnlyWhenEating) {
     long head = 0, red = 0;
     for (int y = 0; y < img->h / 3; ++y) {
         for (int x = 0; x < img->w; ++x) {
-            if (!hitBob(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0, 0, fw, fh)) continue;
+            if (!hitBob(SDL_FPoint{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}, SDL_FRect{0, 0, fw, fh})) continue;
             ++head;
             red += tomatoRed(pixelAt(img.get(), x, y));
         }
@@ -376,21 +376,21 @@ struct Landing {
 Landing play(const std::vector<GifFrame>& frames, const std::vector<bool>& whole, const Layout& l, float bobX,
              const Throw& t, std::uint64_t frameMs) {
     Game g;
-    g.splatFrames = frames;
-    g.bobX = bobX;
+    g.splatDelays = splatDelays(frames);
+    g.bob.bobX = bobX;
     std::uint64_t now = 10'000;
     const float dt = std::min(static_cast<float>(frameMs) / 1000.0f, kMaxDt);
-    launchTomato(g, t.fromX, t.fromY, t.toX, t.toY, now, bobX, l.bobY, l.bobW, l.bobH);
-    updateTomatoes(g, now, dt, l);  // the frame of the throw moves it too
+    launchTomato(g.tomatoes, SDL_FPoint{t.fromX, t.fromY}, SDL_FPoint{t.toX, t.toY}, now, SDL_FRect{bobX, l.bobY, l.bobW, l.bobH});
+    updateTomatoesOf(g, now, dt, l);  // the frame of the throw moves it too
     while (!g.tomatoes.front().landed) {
         now += frameMs;
-        updateTomatoes(g, now, dt, l);
+        updateTomatoesOf(g, now, dt, l);
     }
     Landing result{whole[static_cast<std::size_t>(g.tomatoes.front().frameIndex)], g.tomatoes.front().stuck, 0};
     const std::uint64_t landedAt = now;
     while (result.stuck && !g.tomatoes.front().scored) {
         now += frameMs;
-        updateTomatoes(g, now, dt, l);
+        updateTomatoesOf(g, now, dt, l);
     }
     result.scoreAfterMs = now - landedAt;
     return result;
@@ -403,7 +403,6 @@ struct LandingCase {
     double minKidsWhole;                   // the same for the kids' throws
     std::uint64_t maxMedianScoreAfterMs;   // from a hit's landing to its point
 };
-constexpr std::uint64_t kOnlyMeasured = UINT64_MAX;
 
 void PrintTo(const LandingCase& c, std::ostream* os) { *os << c.winW << "x" << c.winH << " at " << c.frameMs << " ms"; }
 
@@ -457,11 +456,16 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, AssetSplatLanding,
     // The start window at a quick, a typical and a slow frame length (a slow
     // frame stretches every delay, so the burst comes later); a small window,
-    // whose throws are short; the largest window, only measured: its throws
-    // fly up to 2.4 s and many burst on the way.
+    // whose throws are short; the largest window, whose throws fly up to 2.4 s
+    // and burst on the way two times in three. There a third still land whole
+    // (34% of the player's, 35% of the kids') and a hit that burst in flight
+    // scores as it lands (median 0 ms): floors just under those shares catch
+    // flights made longer or an animation made shorter at this size (7% less
+    // flight speed takes them to 31% and 30%), and a hit's point is as soon
+    // after its landing as in the start window.
     ::testing::Values(LandingCase{960, 540, 10, 0.75, 0.95, 450}, LandingCase{960, 540, 17, 0.75, 0.95, 450},
                       LandingCase{960, 540, 33, 0.75, 0.95, 700}, LandingCase{640, 360, 10, 0.95, 0.95, 600},
-                      LandingCase{1920, 1080, 17, 0, 0, kOnlyMeasured}),
+                      LandingCase{1920, 1080, 17, 0.32, 0.32, 450}),
     [](const ::testing::TestParamInfo<LandingCase>& info) {
         return std::to_string(info.param.winW) + "x" + std::to_string(info.param.winH) + "_" +
                std::to_string(info.param.frameMs) + "ms";

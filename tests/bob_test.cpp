@@ -1,5 +1,5 @@
 // Bob's walk, decisions, pauses and bounds, and his hit shape.
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "test_support.h"
 #include "world/bob.h"
 
@@ -10,21 +10,21 @@ TEST(BobMotion, FirstFramesWalkRightWithoutDeciding) {
     Game g = freshGame(1000);
     const Layout l = startLayout();
     const std::mt19937 before = g.rng;
-    updateBob(g, 1016, 0.016f, l);
-    EXPECT_FLOAT_EQ(g.bobX, 100 + 350 * 0.016f);
-    EXPECT_EQ(g.bobDir, 1.0f);
-    updateBob(g, 3500, 0.016f, l);  // exactly 2500 ms after start: still no decision
-    EXPECT_EQ(g.bobLastDecision, 1000u);
+    updateBob(g.bob, g.rng, 1016, 0.016f, l.bobW, l.winW);
+    EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.016f);
+    EXPECT_EQ(g.bob.bobDir, 1.0f);
+    updateBob(g.bob, g.rng, 3500, 0.016f, l.bobW, l.winW);  // exactly 2500 ms after start: still no decision
+    EXPECT_EQ(g.bob.bobLastDecision, 1000u);
     EXPECT_TRUE(g.rng == before) << "no random draw before the first decision";
 }
 
 TEST(BobMotion, DecisionComesStrictlyAfterTheInterval) {
     Game g = freshGame(0);
     const Layout l = startLayout();
-    updateBob(g, 2500, 0.0f, l);
-    EXPECT_EQ(g.bobLastDecision, 0u);
-    updateBob(g, 2501, 0.0f, l);
-    EXPECT_EQ(g.bobLastDecision, 2501u);
+    updateBob(g.bob, g.rng, 2500, 0.0f, l.bobW, l.winW);
+    EXPECT_EQ(g.bob.bobLastDecision, 0u);
+    updateBob(g.bob, g.rng, 2501, 0.0f, l.bobW, l.winW);
+    EXPECT_EQ(g.bob.bobLastDecision, 2501u);
 }
 
 TEST(BobMotion, DecisionsTurnOrPauseForOneToThreeSeconds) {
@@ -32,21 +32,21 @@ TEST(BobMotion, DecisionsTurnOrPauseForOneToThreeSeconds) {
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
         Game g = freshGame(0);
         g.rng.seed(seed);
-        g.bobX = 200;
+        g.bob.bobX = 200;
         const Layout l = startLayout();
-        updateBob(g, 3000, 0.01f, l);
-        ASSERT_EQ(g.bobLastDecision, 3000u);
-        if (g.bobPauseUntil > 0) {
+        updateBob(g.bob, g.rng, 3000, 0.01f, l.bobW, l.winW);
+        ASSERT_EQ(g.bob.bobLastDecision, 3000u);
+        if (g.bob.bobPauseUntil > 0) {
             ++pauses;
-            EXPECT_GE(g.bobPauseUntil, 3.0f + 1.0f);
-            EXPECT_LT(g.bobPauseUntil, 3.0f + 3.0f);
-            EXPECT_EQ(g.bobDir, 1.0f) << "a pause keeps the direction";
-            EXPECT_FLOAT_EQ(g.bobX, 200 + 3.5f) << "the deciding frame still walks";
-            const float x = g.bobX;
-            updateBob(g, 3500, 0.05f, l);
-            EXPECT_EQ(g.bobX, x) << "paused frames stand still";
+            EXPECT_GE(g.bob.bobPauseUntil, 3.0f + 1.0f);
+            EXPECT_LT(g.bob.bobPauseUntil, 3.0f + 3.0f);
+            EXPECT_EQ(g.bob.bobDir, 1.0f) << "a pause keeps the direction";
+            EXPECT_FLOAT_EQ(g.bob.bobX, 200 + 3.5f) << "the deciding frame still walks";
+            const float x = g.bob.bobX;
+            updateBob(g.bob, g.rng, 3500, 0.05f, l.bobW, l.winW);
+            EXPECT_EQ(g.bob.bobX, x) << "paused frames stand still";
         } else {
-            (g.bobDir > 0 ? rights : lefts)++;
+            (g.bob.bobDir > 0 ? rights : lefts)++;
         }
     }
     // One in five pauses; the rest split between the two directions.
@@ -59,14 +59,14 @@ TEST(BobMotion, DecisionsTurnOrPauseForOneToThreeSeconds) {
 TEST(BobMotion, PauseEndsAtItsTimeAndDecidesAgainOnlyAfterTheInterval) {
     Game g = freshGame(0);
     const Layout l = startLayout();
-    g.bobPauseUntil = 5.0f;
-    g.bobLastDecision = 3500;
-    g.bobX = 200;
-    updateBob(g, 4999, 0.05f, l);
-    EXPECT_EQ(g.bobX, 200);
-    updateBob(g, 5000, 0.05f, l);  // 1.5 s after the decision: walks on, no new decision
-    EXPECT_FLOAT_EQ(g.bobX, 217.5f);
-    EXPECT_EQ(g.bobLastDecision, 3500u);
+    g.bob.bobPauseUntil = 5.0f;
+    g.bob.bobLastDecision = 3500;
+    g.bob.bobX = 200;
+    updateBob(g.bob, g.rng, 4999, 0.05f, l.bobW, l.winW);
+    EXPECT_EQ(g.bob.bobX, 200);
+    updateBob(g.bob, g.rng, 5000, 0.05f, l.bobW, l.winW);  // 1.5 s after the decision: walks on, no new decision
+    EXPECT_FLOAT_EQ(g.bob.bobX, 217.5f);
+    EXPECT_EQ(g.bob.bobLastDecision, 3500u);
 }
 
 TEST(BobMotion, ClampsToBoundsAndTurnsEvenWhilePaused) {
@@ -84,12 +84,12 @@ TEST(BobMotion, ClampsToBoundsAndTurnsEvenWhilePaused) {
     };
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.bobX = c.startX;
-        g.bobDir = c.dir;
-        if (c.paused) g.bobPauseUntil = 100.0f;
-        updateBob(g, 1000, 0.05f, l);
-        EXPECT_NEAR(g.bobX, c.endX, 1e-3) << c.startX;
-        EXPECT_EQ(g.bobDir, c.endDir) << c.startX;
+        g.bob.bobX = c.startX;
+        g.bob.bobDir = c.dir;
+        if (c.paused) g.bob.bobPauseUntil = 100.0f;
+        updateBob(g.bob, g.rng, 1000, 0.05f, l.bobW, l.winW);
+        EXPECT_NEAR(g.bob.bobX, c.endX, 1e-3) << c.startX;
+        EXPECT_EQ(g.bob.bobDir, c.endDir) << c.startX;
     }
 }
 
@@ -120,12 +120,12 @@ TEST(BobShape, HitsOnTheFigureOnly) {
         {"beyond the right hand", 0.68f, 0.60f, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hitBob(x + c.fx * w, y + c.fy * h, x, y, w, h), c.hit) << c.where;
+        EXPECT_EQ(hitBob(SDL_FPoint{x + c.fx * w, y + c.fy * h}, SDL_FRect{x, y, w, h}), c.hit) << c.where;
 
     // The head circle's edge is inside; just past it is not.
     const float r = 0.045f * w;
-    EXPECT_TRUE(hitBob(x + 0.5f * w, y + 0.23f * h - r + 0.01f, x, y, w, h));
-    EXPECT_FALSE(hitBob(x + 0.5f * w, y + 0.23f * h - r - 0.5f, x, y, w, h));
+    EXPECT_TRUE(hitBob(SDL_FPoint{x + 0.5f * w, y + 0.23f * h - r + 0.01f}, SDL_FRect{x, y, w, h}));
+    EXPECT_FALSE(hitBob(SDL_FPoint{x + 0.5f * w, y + 0.23f * h - r - 0.5f}, SDL_FRect{x, y, w, h}));
 }
 
 TEST(BobShape, PointNearSegment) {
@@ -146,5 +146,5 @@ TEST(BobShape, PointNearSegment) {
         {"tiny segment is A", 0.005f, 0, 0, 0, 0.005f, 0, 0.004f, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pointNearSegment(c.px, c.py, c.ax, c.ay, c.bx, c.by, c.r), c.near) << c.what;
+        EXPECT_EQ(pointNearSegment(SDL_FPoint{c.px, c.py}, SDL_FPoint{c.ax, c.ay}, SDL_FPoint{c.bx, c.by}, c.r), c.near) << c.what;
 }

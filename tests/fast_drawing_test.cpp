@@ -7,8 +7,8 @@
 //
 // PELTERWICK_PIXEL_DUMP=<folder> saves each compared pair as PNGs there.
 #include "app/frame.h"
-#include "app/game.h"
-#include "app/layout.h"
+#include "world/game.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
 #include "world/bob.h"
@@ -20,6 +20,7 @@
 #include <SDL3_image/SDL_image.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +34,22 @@ constexpr int kChannelTolerance = 8;        // a pixel differs when a channel is
 constexpr double kDifferingShareLimit = 0.001;  // of all pixels
 
 // The straightforward drawing of the world.
-void drawWorldPlainly(const Game& g, const Layout& l, std::uint64_t now) {
+void drawWorldPlainly(const Game& g, Pictures& pics, const Layout& l, std::uint64_t now) {
     clearTo(kWhite);
-    SDL_Texture* bob = now - g.bobLastEat < kBobEatShowMs ? g.bobEatTexture : g.bobIdleTexture;
-    const SDL_FRect bobRect{g.bobX, l.bobY, l.bobW, l.bobH};
+    SDL_Texture* bob = now - g.bob.bobLastEat < kBobEatShowMs ? pics.bobEatTexture : pics.bobIdleTexture;
+    const SDL_FRect bobRect{g.bob.bobX, l.bobY, l.bobW, l.bobH};
     SDL_RenderTexture(gRenderer, bob, nullptr, &bobRect);
-    drawHelpers(g, now, l);
-    drawTomatoesFromFrames(g, now, l.winW);
+    drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(l));
+    drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, l.winW);
 }
 
 // The game's own drawing of the same world, from pictures prepared for it.
-void drawWorldFast(const Game& g, const Layout& l, std::uint64_t now) {
-    EXPECT_TRUE(prepareSpritesNow(g.sprites, spriteSources(g, l), g.tomatoes, now, l.winW));
+void drawWorldFast(const Game& g, Pictures& pics, const Layout& l, std::uint64_t now) {
+    EXPECT_TRUE(prepareSpritesNow(pics.sprites, spriteSources(pics, l), g.tomatoes, now, l.winW));
     clearTo(kWhite);
-    drawBob(g, now, l);
-    drawHelpers(g, now, l);
-    drawTomatoes(g, now, l.winW);
+    drawBob(g.bob, pics, now, bobRect(g.bob.bobX, l));
+    drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(l));
+    drawTomatoes(g.tomatoes, pics, now, l.winW);
 }
 
 SDL_Surface* grabFrame() {
@@ -85,10 +86,10 @@ Comparison compare(SDL_Surface* plain, SDL_Surface* fast) {
 }
 
 // Draws the world both ways and compares the two pictures.
-Comparison drawBothWays(const Game& g, const Layout& l, std::uint64_t now, const std::string& name) {
-    drawWorldPlainly(g, l, now);
+Comparison drawBothWays(const Game& g, Pictures& pics, const Layout& l, std::uint64_t now, const std::string& name) {
+    drawWorldPlainly(g, pics, l, now);
     SDL_Surface* plain = grabFrame();
-    drawWorldFast(g, l, now);
+    drawWorldFast(g, pics, l, now);
     SDL_Surface* fast = grabFrame();
     Comparison c;
     if (plain && fast && plain->w == fast->w && plain->h == fast->h) c = compare(plain, fast);
@@ -114,19 +115,12 @@ class FastDrawing : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        g.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
-        g.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
-        ASSERT_NE(g.bobIdleTexture, nullptr) << SDL_GetError();
-        ASSERT_NE(g.bobEatTexture, nullptr) << SDL_GetError();
-        loadSplatFrames(gRenderer, "tomato-splat.gif", g.splatFrames);
-        ASSERT_GT(g.splatFrames.size(), 1u);
-        frames = static_cast<int>(g.splatFrames.size());
+        loadGamePictures(g, pics);
+        if (HasFatalFailure()) return;
+        frames = static_cast<int>(pics.splatFrames.size());
     }
     void TearDown() override {
-        releaseSpriteCache(g.sprites);
-        for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
-        SDL_DestroyTexture(g.bobIdleTexture);
-        SDL_DestroyTexture(g.bobEatTexture);
+        releasePictures(pics);
         HeadlessSdl::TearDown();
     }
 
@@ -152,6 +146,7 @@ protected:
     }
 
     Game g = freshGame(0);
+    Pictures pics;
     int frames = 0;
 };
 
@@ -159,9 +154,9 @@ protected:
 
 TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     const std::uint64_t now = 60000;
-    g.bobX = 140;
-    g.helperCount = 24;
-    for (int i = 0; i < g.helperCount; ++i) g.helpers.push_back(Helper{now + 1000, i % 3 == 0 ? now + 100 : 0});
+    g.bob.bobX = 140;
+    g.progress.helperCount = 24;
+    for (int i = 0; i < g.progress.helperCount; ++i) g.helpers.push_back(Helper{now + 1000, i % 3 == 0 ? now + 100 : 0});
 
     // Old misses all over the window, some half outside it, with a hit
     // whose fade is over among them.
@@ -191,10 +186,10 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     g.tomatoes.push_back(miss(200, 130, true));
 
     Layout l = computeLayout(960, 540, false, false);
-    const Comparison small = drawBothWays(g, l, now, "busy-960");
+    const Comparison small = drawBothWays(g, pics, l, now, "busy-960");
     expectAlike(small, "960 x 540");
     EXPECT_GT(small.notWhite, small.pixels / 4) << "the scene should be busy";
-    EXPECT_EQ(g.sprites.current.layer.bakedMisses, 240) << "the settled front is drawn as one layer";
+    EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 240) << "the settled front is drawn as one layer";
 
     // The player makes the window bigger: pictures and layer follow.
     SDL_SetWindowSize(window, 1280, 720);
@@ -204,10 +199,10 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     ASSERT_EQ(outW, 1280);
     ASSERT_EQ(outH, 720);
     l = computeLayout(1280, 720, false, false);
-    const Comparison big = drawBothWays(g, l, now, "busy-1280");
+    const Comparison big = drawBothWays(g, pics, l, now, "busy-1280");
     expectAlike(big, "1280 x 720");
-    EXPECT_EQ(g.sprites.current.winW, 1280);
-    EXPECT_EQ(g.sprites.current.layer.bakedMisses, 240);
+    EXPECT_EQ(pics.sprites.current.winW, 1280);
+    EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 240);
 }
 
 TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
@@ -247,8 +242,8 @@ TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
     std::uint64_t t = now;
     for (const Step& s : steps) {
         s.change(g.tomatoes, t);
-        expectAlike(drawBothWays(g, l, t, "layer"), s.what);
-        EXPECT_EQ(g.sprites.current.layer.bakedMisses, s.bakedMisses) << s.what;
+        expectAlike(drawBothWays(g, pics, l, t, "layer"), s.what);
+        EXPECT_EQ(pics.sprites.current.layer.bakedMisses, s.bakedMisses) << s.what;
     }
 }
 
@@ -256,12 +251,13 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
     // Kids hitting without a break, the player missing now and then, a
     // resize half way: the real update, with the picture checked as it goes.
     ScratchHome home;
-    g.helperCount = 12;
-    g.speedUpgrades = 6;
+    g.progress.helperCount = 12;
+    g.progress.speedUpgrades = 6;
     startGame(g, 0);
     std::uint64_t now = 0;
     int width = 960;
-    int checked = 0;
+    long lastPixels = 0;                    // in the last pictures compared
+    std::size_t fewestTomatoes = SIZE_MAX;  // in the game while its picture was compared
     for (int frame = 1; frame <= 900; ++frame) {
         now += 16;
         if (frame == 450) {
@@ -272,13 +268,18 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
         const Layout l = updateFrame(g, now, width, 540);
         if (frame % 9 == 0) {
             const float x = 30.0f + static_cast<float>((frame * 37) % (width - 60));
-            throwTomato(g, l, x, 100.0f + static_cast<float>(frame % 50), now);
+            throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{x, 100.0f + static_cast<float>(frame % 50)}, now, bobRect(g.bob.bobX, l));
         }
         if (frame % 75 == 0) {
-            expectAlike(drawBothWays(g, l, now, "played-" + std::to_string(frame)), ("frame " + std::to_string(frame)).c_str());
-            ++checked;
+            const Comparison c = drawBothWays(g, pics, l, now, "played-" + std::to_string(frame));
+            expectAlike(c, ("frame " + std::to_string(frame)).c_str());
+            lastPixels = c.pixels;
+            fewestTomatoes = std::min(fewestTomatoes, g.tomatoes.size());
         }
     }
-    EXPECT_EQ(checked, 12);
-    EXPECT_GT(g.sprites.current.layer.bakedMisses, 50) << "settled misses went into the layer";
+    // What was compared: tomatoes in every picture (9 in the first, over
+    // 100 from the fifth on), and the window at its new size after the resize.
+    EXPECT_GE(fewestTomatoes, 5u);
+    EXPECT_EQ(lastPixels, 1100L * 540);
+    EXPECT_GT(pics.sprites.current.layer.bakedMisses, 50) << "settled misses went into the layer";
 }

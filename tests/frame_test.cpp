@@ -2,8 +2,8 @@
 // order.
 #include "app/app.h"
 #include "app/frame.h"
-#include "app/game.h"
-#include "app/layout.h"
+#include "world/game.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_path.h"
@@ -34,16 +34,16 @@ class Frame : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        g.bobIdleTexture = solidTexture(kIdle);
-        g.bobEatTexture = solidTexture(kEat);
+        pics.bobIdleTexture = solidTexture(kIdle);
+        pics.bobEatTexture = solidTexture(kEat);
     }
     void TearDown() override {
-        SDL_DestroyTexture(g.bobIdleTexture);
-        SDL_DestroyTexture(g.bobEatTexture);
+        releasePictures(pics);
         HeadlessSdl::TearDown();
     }
     ScratchHome home;
     Game g = freshGame(0);
+    Pictures pics;
 };
 
 }  // namespace
@@ -58,23 +58,23 @@ TEST(FrameDt, MeasuredFromTheLastFrameAndCapped) {
 
 TEST_F(Frame, FirstFrameStepsFromStartTicks) {
     startGame(g, 5000);
-    runFrame(g, 5020, 960, 540);
+    runFrame(g, pics, 5020, 960, 540);
     EXPECT_FLOAT_EQ(g.dt, 0.02f);
-    EXPECT_FLOAT_EQ(g.bobX, 100 + 350 * 0.02f);
-    runFrame(g, 5320, 960, 540);  // a 300 ms hitch moves Bob by 50 ms only
+    EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.02f);
+    runFrame(g, pics, 5320, 960, 540);  // a 300 ms hitch moves Bob by 50 ms only
     EXPECT_FLOAT_EQ(g.dt, 0.05f);
-    EXPECT_FLOAT_EQ(g.bobX, 100 + 350 * 0.07f);
+    EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.07f);
 }
 
 TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
     // A kid, a tomato square, and Bob, with both panels open.
-    g.helperCount = 1;
+    g.progress.helperCount = 1;
     g.helpers.push_back(Helper{100000, 0});
-    g.bobX = 0;  // Bob's rectangle reaches behind the kid's head
+    g.bob.bobX = 0;  // Bob's rectangle reaches behind the kid's head
     g.savePanelOpen = true;
     g.shopOpen = true;
-    launchTomato(g, 35, 520, 35, 520, 0, -5000, 0, 1, 1);  // a square sitting on the kid
-    runFrame(g, 5000, 960, 540);
+    launchTomato(g.tomatoes, SDL_FPoint{35, 520}, SDL_FPoint{35, 520}, 0, SDL_FRect{-5000, 0, 1, 1});  // a square sitting on the kid
+    runFrame(g, pics, 5000, 960, 540);
 
     EXPECT_TRUE(sameColor(readPixel(950, 300), kWhite)) << "background";
     EXPECT_TRUE(sameColor(readPixel(250, 400), kIdle)) << "Bob, idle after his first second";
@@ -89,35 +89,35 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
 }
 
 TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
-    runFrame(g, 999, 960, 540);
+    runFrame(g, pics, 999, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kEat));
-    runFrame(g, 1000, 960, 540);
+    runFrame(g, pics, 1000, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kIdle));
-    g.bobLastEat = 3000;
-    runFrame(g, 3999, 960, 540);
+    g.bob.bobLastEat = 3000;
+    runFrame(g, pics, 3999, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kEat));
 }
 
 TEST_F(Frame, PanelShowsInTheSameFrameLabelsInTheNext) {
     pushMouse(877, 34);
-    runFrame(g, 100, 960, 540);
+    runFrame(g, pics, 100, 960, 540);
     EXPECT_TRUE(g.shopOpen);
     EXPECT_TRUE(sameColor(readPixel(310, 160), kPanelFill)) << "the shop opens in the click's frame";
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("SHOP", kButtonText)));
     EXPECT_FALSE(gTextCache.entries.count(textCacheKey("CLOSE SHOP", kButtonText)));
-    runFrame(g, 116, 960, 540);
+    runFrame(g, pics, 116, 960, 540);
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("CLOSE SHOP", kButtonText)));
 }
 
 TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
-    g.points = 4;
+    g.progress.points = 4;
     // Two short throws onto Bob's body, scoring together.
-    for (int i = 0; i < 2; ++i) launchTomato(g, 430, 320, 436, 326, 0, g.bobX, 137, 672, 378);
+    for (int i = 0; i < 2; ++i) launchTomato(g.tomatoes, SDL_FPoint{430, 320}, SDL_FPoint{436, 326}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     StreamCapture out(std::cout);
-    runFrame(g, 50, 960, 540);
+    runFrame(g, pics, 50, 960, 540);
     EXPECT_FALSE(std::filesystem::exists(getSavePath()));
-    runFrame(g, 100, 960, 540);
-    runFrame(g, 150, 960, 540);
+    runFrame(g, pics, 100, 960, 540);
+    runFrame(g, pics, 150, 960, 540);
     EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\n");
     waitForPointSaves();  // the save writer has the point saves
     EXPECT_EQ(readFile(getSavePath()), "PELTERWICK_SAVE_1\n6\n0\n0\n");
@@ -126,11 +126,11 @@ TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
 }
 
 TEST_F(Frame, ResizeTakesEffectInTheNextFrame) {
-    runFrame(g, 16, 960, 540);
-    g.bobX = 600;  // beyond the right bound of a narrower window
-    runFrame(g, 32, 700, 400);
-    EXPECT_FLOAT_EQ(g.bobX, 700 - 0.8f * 490);
-    EXPECT_EQ(g.bobDir, -1.0f);
+    runFrame(g, pics, 16, 960, 540);
+    g.bob.bobX = 600;  // beyond the right bound of a narrower window
+    runFrame(g, pics, 32, 700, 400);
+    EXPECT_FLOAT_EQ(g.bob.bobX, 700 - 0.8f * 490);
+    EXPECT_EQ(g.bob.bobDir, -1.0f);
 }
 
 TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
@@ -142,10 +142,10 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
     ASSERT_TRUE(insideButton(kX, kY, l.hireKidButton.rect));
     ASSERT_TRUE(insideButton(kX, kY, l.slotButtons[4].rect));
     writeFile(getSavePathForSlot(5), "PELTERWICK_SAVE_1\n3\n0\n0\n");
-    g.points = 25;  // HIRE KID enabled
+    g.progress.points = 25;  // HIRE KID enabled
     g.shopOpen = true;
     g.savePanelOpen = true;
-    runFrame(g, 5000, 960, 540);
+    runFrame(g, pics, 5000, 960, 540);
     const int slotLeft = static_cast<int>(l.slotButtons[4].rect.x);
     const int hireLeft = static_cast<int>(l.hireKidButton.rect.x);
     EXPECT_TRUE(sameColor(readPixel(slotLeft, static_cast<int>(kY) + 10), kOutlineColor))
@@ -159,12 +159,12 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
     // panel closes in the same frame and the shop shows again.
     StreamCapture out(std::cout);
     pushMouse(kX, kY);
-    runFrame(g, 5016, 960, 540);
+    runFrame(g, pics, 5016, 960, 540);
     EXPECT_EQ(activeSaveSlot, 5);
     EXPECT_NE(out.text().find("Selected save slot 5!\n"), std::string::npos) << out.text();
     EXPECT_EQ(out.text().find("hired"), std::string::npos) << out.text();
-    EXPECT_EQ(g.points, 3);
-    EXPECT_EQ(g.helperCount, 0);
+    EXPECT_EQ(g.progress.points, 3);
+    EXPECT_EQ(g.progress.helperCount, 0);
     EXPECT_FALSE(g.savePanelOpen);
     EXPECT_TRUE(g.shopOpen);
     EXPECT_TRUE(sameColor(readPixel(hireLeft, static_cast<int>(kY) + 10), kOutlineColor))
@@ -203,11 +203,13 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
     SessionOutcome result;
     Game& g = result.game;
     g = freshGame(0);
-    loadSplatFrames(gRenderer, "tomato-splat.gif", g.splatFrames);
-    EXPECT_GT(g.splatFrames.size(), 14u);
-    g.points = 160;  // a fourth kid (100) and a speed upgrade (40)
-    g.helperCount = 3;
-    resetHelpers(g, 0);
+    Pictures pics;
+    loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames);
+    EXPECT_GT(pics.splatFrames.size(), 14u);
+    g.splatDelays = splatDelays(pics.splatFrames);
+    g.progress.points = 160;  // a fourth kid (100) and a speed upgrade (40)
+    g.progress.helperCount = 3;
+    resetHelpers(g.helpers, g.progress.helperCount, 0);
     StreamCapture out(std::cout);
     std::uint64_t now = 0;
     for (int frame = 1; frame <= 1200; ++frame) {
@@ -227,7 +229,7 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
         }
         clearTo(kUntouched);
         const SDL_WindowFlags flags = flagsAt(frame);
-        const bool shown = playFrame(g, now, 960, 540, flags);
+        const bool shown = playFrame(g, pics, now, 960, 540, flags);
         result.framesShown += shown;
         EXPECT_EQ(shown, windowCanBeSeen(flags)) << frame;
         EXPECT_EQ(sameColor(readPixel(950, 300), kUntouched), !shown)
@@ -241,8 +243,7 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
         result.saves += ';';
     }
     result.activeSlot = activeSaveSlot;
-    for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
-    g.splatFrames.clear();
+    releasePictures(pics);
     return result;
 }
 
@@ -298,9 +299,9 @@ TEST_F(Frame, AnUnseenWindowPlaysTheSameGame) {
     EXPECT_EQ(unseen.activeSlot, seen.activeSlot);
     const Game& a = seen.game;
     const Game& b = unseen.game;
-    EXPECT_EQ(std::tie(b.points, b.helperCount, b.speedUpgrades), std::tie(a.points, a.helperCount, a.speedUpgrades));
-    EXPECT_EQ(std::tie(b.bobX, b.bobDir, b.bobPauseUntil, b.bobLastDecision, b.bobLastEat),
-              std::tie(a.bobX, a.bobDir, a.bobPauseUntil, a.bobLastDecision, a.bobLastEat));
+    EXPECT_EQ(std::tie(b.progress.points, b.progress.helperCount, b.progress.speedUpgrades), std::tie(a.progress.points, a.progress.helperCount, a.progress.speedUpgrades));
+    EXPECT_EQ(std::tie(b.bob.bobX, b.bob.bobDir, b.bob.bobPauseUntil, b.bob.bobLastDecision, b.bob.bobLastEat),
+              std::tie(a.bob.bobX, a.bob.bobDir, a.bob.bobPauseUntil, a.bob.bobLastDecision, a.bob.bobLastEat));
     EXPECT_EQ(std::tie(b.savePanelOpen, b.shopOpen, b.now, b.running), std::tie(a.savePanelOpen, a.shopOpen, a.now, a.running));
     EXPECT_EQ(b.rng, a.rng);
     ASSERT_EQ(b.helpers.size(), a.helpers.size());
@@ -321,12 +322,12 @@ TEST_F(Frame, AWindowShownAgainShowsTheFrameItWouldHaveShown) {
     Game* games[2] = {&g, &hidden};
     for (int which = 0; which < 2; ++which) {
         Game& game = *games[which];
-        game.helperCount = 2;
-        resetHelpers(game, 0);
-        launchTomato(game, 50, 400, 480, 380, 0, game.bobX, 137, 672, 378);
+        game.progress.helperCount = 2;
+        resetHelpers(game.helpers, game.progress.helperCount, 0);
+        launchTomato(game.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{480, 380}, 0, SDL_FRect{game.bob.bobX, 137, 672, 378});
         for (std::uint64_t now = 8; now <= 1600; now += 8) {
             const bool last = now == 1600;
-            playFrame(game, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
+            playFrame(game, pics, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
         }
         SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
         ASSERT_NE(s, nullptr) << SDL_GetError();

@@ -2,7 +2,7 @@
 // events are clicks at all.
 #include "app/frame.h"
 #include "app/process.h"
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "save/save_path.h"
 #include "test_support.h"
 #include "ui/input.h"
@@ -175,15 +175,15 @@ TEST_F(Routing, ClicksOfOneDrainSeeEachOther) {
 
 TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     g.shopOpen = true;
-    g.points = 30;
+    g.progress.points = 30;
     pushQuit();
     pushQuit();
     pushMouse(kOnHireKid.x, kOnHireKid.y);  // queued after the quit: still bought
     StreamCapture out(std::cout);
-    runFrame(g, 500, 960, 540);
+    runFrame(g, blankPictures(), 500, 960, 540);
     EXPECT_FALSE(g.running);
-    EXPECT_EQ(g.helperCount, 1);
-    EXPECT_EQ(g.points, 5);
+    EXPECT_EQ(g.progress.helperCount, 1);
+    EXPECT_EQ(g.progress.points, 5);
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
 }
 
@@ -193,17 +193,17 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
 TEST_F(Routing, HangUpEndsTheGameLikeAQuit) {
     catchHangUp();
     g.shopOpen = true;
-    g.points = 30;
+    g.progress.points = 30;
     ASSERT_EQ(::raise(SIGHUP), 0);
     pushMouse(kOnHireKid.x, kOnHireKid.y);
     StreamCapture out(std::cout);
-    runFrame(g, 500, 960, 540);
+    runFrame(g, blankPictures(), 500, 960, 540);
     EXPECT_FALSE(g.running);
-    EXPECT_EQ(g.helperCount, 1);
+    EXPECT_EQ(g.progress.helperCount, 1);
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
 
     g.running = true;  // one hang-up ends one game
-    runFrame(g, 510, 960, 540);
+    runFrame(g, blankPictures(), 510, 960, 540);
     EXPECT_TRUE(g.running);
 }
 
@@ -256,13 +256,13 @@ TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
             // (40 and 70): bought once, not twice.
             g = freshGame(0);
             g.shopOpen = true;
-            g.helperCount = 1;
-            g.points = 40 + 70;
+            g.progress.helperCount = 1;
+            g.progress.points = 40 + 70;
             StreamCapture out(std::cout);
             pushBoth(kOnSpeedUp);
             pumpEvents(g, layout, 0);
-            EXPECT_EQ(g.speedUpgrades, 1) << what;
-            EXPECT_EQ(g.points, 70) << what;
+            EXPECT_EQ(g.progress.speedUpgrades, 1) << what;
+            EXPECT_EQ(g.progress.points, 70) << what;
             EXPECT_EQ(out.text(), "Throwing speed upgraded!\n") << what;
         }
     }

@@ -1,7 +1,7 @@
 // Helper kids: their schedules, stations and throws, and how a kid is drawn.
 #include "app/frame.h"
-#include "app/game.h"
-#include "app/layout.h"
+#include "world/game.h"
+#include "ui/layout.h"
 #include "test_support.h"
 #include "world/kids.h"
 #include "world/tomato.h"
@@ -46,18 +46,18 @@ TEST(KidSchedule, IntervalShrinksWithEachUpgradeDownToTheFloor) {
                  {5, 549},  {6, 350},  {7, 350},  {10, 350}, {100, 350}};
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.helperCount = 1;
-        g.speedUpgrades = c.upgrades;
+        g.progress.helperCount = 1;
+        g.progress.speedUpgrades = c.upgrades;
         g.helpers = kidsDueAt(1, 10000);
-        updateHelpers(g, 10000, l);
+        updateHelpers(g.helpers, g.tomatoes, g.progress, 10000, bobRect(g.bob.bobX, l), windowSize(l));
         ASSERT_EQ(g.tomatoes.size(), 1u) << c.upgrades << " upgrades";
         EXPECT_EQ(g.helpers[0].nextThrow, 10000 + c.intervalMs) << c.upgrades << " upgrades";
         EXPECT_EQ(g.helpers[0].throwPoseUntil, 10350u) << c.upgrades << " upgrades";
 
         // Nothing until the interval is over, then the next throw.
-        updateHelpers(g, 10000 + c.intervalMs - 1, l);
+        updateHelpers(g.helpers, g.tomatoes, g.progress, 10000 + c.intervalMs - 1, bobRect(g.bob.bobX, l), windowSize(l));
         EXPECT_EQ(g.tomatoes.size(), 1u) << c.upgrades << " upgrades";
-        updateHelpers(g, 10000 + c.intervalMs, l);
+        updateHelpers(g.helpers, g.tomatoes, g.progress, 10000 + c.intervalMs, bobRect(g.bob.bobX, l), windowSize(l));
         EXPECT_EQ(g.tomatoes.size(), 2u) << c.upgrades << " upgrades";
     }
 }
@@ -71,13 +71,13 @@ TEST(KidSchedule, AtTheFloorThePoseNeverBreaks) {
     } cases[] = {{6, true}, {9, true}, {5, false}, {0, false}};
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.helperCount = 1;
-        g.speedUpgrades = c.upgrades;
+        g.progress.helperCount = 1;
+        g.progress.speedUpgrades = c.upgrades;
         g.helpers = kidsDueAt(1, 1000);
         bool alwaysOn = true;
         // 8 ms frames; the pose is judged after the update, as the frame draws it.
         for (std::uint64_t now = 1000; now < 5000; now += 8) {
-            updateHelpers(g, now, l);
+            updateHelpers(g.helpers, g.tomatoes, g.progress, now, bobRect(g.bob.bobX, l), windowSize(l));
             alwaysOn = alwaysOn && now < g.helpers[0].throwPoseUntil;
         }
         EXPECT_EQ(alwaysOn, c.poseAlwaysOn) << c.upgrades << " upgrades";
@@ -100,14 +100,14 @@ TEST(KidSchedule, ScheduledTogetherFromABaseWithAStagger) {
     for (const Case& c : cases) {
         // At start-up, from startTicks.
         Game started;
-        started.helperCount = c.count;
+        started.progress.helperCount = c.count;
         started.helpers = kidsDueAt(7, 1);  // whatever was there goes
         startGame(started, c.base);
         // On a reset at a frame's now.
         Game reset = freshGame(0);
-        reset.helperCount = c.count;
+        reset.progress.helperCount = c.count;
         reset.helpers = {Helper{9, 9}, Helper{3, 4}};
-        resetHelpers(reset, c.base);
+        resetHelpers(reset.helpers, reset.progress.helperCount, c.base);
 
         for (const Game* g : {&started, &reset}) {
             ASSERT_EQ(g->helpers.size(), c.firstThrows.size()) << c.count << " kids from " << c.base;
@@ -125,8 +125,8 @@ TEST(KidSchedule, HiredAndToppedUpKidsWaitOneSecondWithoutStagger) {
 
     Game hired = freshGame(0);
     hired.helpers = {Helper{50, 0}};
-    addHelper(hired, 7000);
-    addHelper(hired, 7000);
+    addHelper(hired.helpers, 7000);
+    addHelper(hired.helpers, 7000);
     ASSERT_EQ(hired.helpers.size(), 3u);
     EXPECT_EQ(hired.helpers[0].nextThrow, 50u) << "the kids already there keep their timers";
     EXPECT_EQ(hired.helpers[1].nextThrow, 8000u);
@@ -135,9 +135,9 @@ TEST(KidSchedule, HiredAndToppedUpKidsWaitOneSecondWithoutStagger) {
 
     // More kids counted than listed: the update tops the list up first.
     Game toppedUp = freshGame(0);
-    toppedUp.helperCount = 4;
+    toppedUp.progress.helperCount = 4;
     toppedUp.helpers = {Helper{100000, 0}};
-    updateHelpers(toppedUp, 7000, l);
+    updateHelpers(toppedUp.helpers, toppedUp.tomatoes, toppedUp.progress, 7000, bobRect(toppedUp.bob.bobX, l), windowSize(l));
     ASSERT_EQ(toppedUp.helpers.size(), 4u);
     EXPECT_EQ(toppedUp.helpers[0].nextThrow, 100000u);
     for (int k = 1; k < 4; ++k) {
@@ -145,9 +145,9 @@ TEST(KidSchedule, HiredAndToppedUpKidsWaitOneSecondWithoutStagger) {
         EXPECT_EQ(toppedUp.helpers[k].throwPoseUntil, 0u) << "kid " << k;
     }
     EXPECT_TRUE(toppedUp.tomatoes.empty());
-    updateHelpers(toppedUp, 7999, l);
+    updateHelpers(toppedUp.helpers, toppedUp.tomatoes, toppedUp.progress, 7999, bobRect(toppedUp.bob.bobX, l), windowSize(l));
     EXPECT_TRUE(toppedUp.tomatoes.empty());
-    updateHelpers(toppedUp, 8000, l);
+    updateHelpers(toppedUp.helpers, toppedUp.tomatoes, toppedUp.progress, 8000, bobRect(toppedUp.bob.bobX, l), windowSize(l));
     ASSERT_EQ(toppedUp.tomatoes.size(), 3u);
     for (int k = 1; k < 4; ++k)
         EXPECT_FLOAT_EQ(toppedUp.tomatoes[k - 1].startX, expectedStation(k, 960)) << "kid " << k;
@@ -160,9 +160,9 @@ TEST(KidThrows, ALateKidThrowsOnceAndCountsOnFromThatFrame) {
     ScratchHome home;
     const Layout l = frameLayout(960, 540);
     Game g = freshGame(0);
-    g.helperCount = 2;
+    g.progress.helperCount = 2;
     g.helpers = {Helper{1000, 0}, Helper{20000, 0}};  // kid 0 is eight seconds late
-    updateHelpers(g, 9000, l);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 9000, bobRect(g.bob.bobX, l), windowSize(l));
     ASSERT_EQ(g.tomatoes.size(), 1u) << "one throw, however many intervals were missed";
     EXPECT_EQ(g.tomatoes[0].frameStartedAt, 9000u);
     EXPECT_EQ(g.helpers[0].nextThrow, 9000u + 1800);
@@ -170,10 +170,10 @@ TEST(KidThrows, ALateKidThrowsOnceAndCountsOnFromThatFrame) {
     EXPECT_EQ(g.helpers[1].nextThrow, 20000u);
     EXPECT_EQ(g.helpers[1].throwPoseUntil, 0u);
 
-    updateHelpers(g, 9000, l);  // the same time again: nothing is due
-    updateHelpers(g, 10799, l);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 9000, bobRect(g.bob.bobX, l), windowSize(l));  // the same time again: nothing is due
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 10799, bobRect(g.bob.bobX, l), windowSize(l));
     EXPECT_EQ(g.tomatoes.size(), 1u);
-    updateHelpers(g, 10800, l);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 10800, bobRect(g.bob.bobX, l), windowSize(l));
     EXPECT_EQ(g.tomatoes.size(), 2u);
 }
 
@@ -192,10 +192,10 @@ TEST(KidThrows, FromTheStationAtBobsBody) {
     for (const Case& c : cases) {
         const Layout l = frameLayout(c.winW, c.winH);
         Game g = freshGame(0);
-        g.bobX = c.bobX;
-        g.helperCount = kKids;
+        g.bob.bobX = c.bobX;
+        g.progress.helperCount = kKids;
         g.helpers = kidsDueAt(kKids, 4000);
-        updateHelpers(g, 4000, l);
+        updateHelpers(g.helpers, g.tomatoes, g.progress, 4000, bobRect(g.bob.bobX, l), windowSize(l));
         ASSERT_EQ(g.tomatoes.size(), static_cast<std::size_t>(kKids));
 
         const float targetX = c.bobX + 0.5f * l.bobW;
@@ -221,12 +221,12 @@ TEST(KidThrows, FromTheStationAtBobsBody) {
 TEST(KidThrows, StationsFollowAResizeWhileTheTimersRunOn) {
     ScratchHome home;
     Game g = freshGame(0);
-    g.helperCount = 6;
+    g.progress.helperCount = 6;
     g.helpers = kidsDueAt(6, 1000);
-    updateHelpers(g, 1000, frameLayout(960, 540));
-    updateHelpers(g, 2799, frameLayout(1280, 720));
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 1000, bobRect(g.bob.bobX, frameLayout(960, 540)), windowSize(frameLayout(960, 540)));
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 2799, bobRect(g.bob.bobX, frameLayout(1280, 720)), windowSize(frameLayout(1280, 720)));
     ASSERT_EQ(g.tomatoes.size(), 6u) << "the resize does not reschedule anybody";
-    updateHelpers(g, 2800, frameLayout(1280, 720));
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 2800, bobRect(g.bob.bobX, frameLayout(1280, 720)), windowSize(frameLayout(1280, 720)));
     ASSERT_EQ(g.tomatoes.size(), 12u);
     const float before[] = {35, 925, 77, 883, 119, 841};
     const float after[] = {35, 1245, 77, 1203, 119, 1161};
@@ -247,9 +247,9 @@ TEST(KidThrows, OnlyTheCountedKidsTakePart) {
     } cases[] = {{5, 2}, {3, 0}, {0, 0}, {4, -1}};
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.helperCount = c.counted;
+        g.progress.helperCount = c.counted;
         g.helpers = kidsDueAt(c.listed, 500);
-        updateHelpers(g, 3000, l);
+        updateHelpers(g.helpers, g.tomatoes, g.progress, 3000, bobRect(g.bob.bobX, l), windowSize(l));
         const std::size_t throwers = static_cast<std::size_t>(std::max(c.counted, 0));
         ASSERT_EQ(g.tomatoes.size(), throwers) << c.counted << " of " << c.listed;
         ASSERT_EQ(g.helpers.size(), c.listed) << "a longer list is not trimmed";
@@ -271,21 +271,21 @@ TEST(KidThrows, EveryKidTomatoSticksUnderBobsCentreAndScores) {
     } cases[] = {{100, 100, 30}, {-134.4f, 300, 30}, {422.4f, 10, 14}, {200, 250, 0}};
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.splatFrames = std::vector<GifFrame>(c.splatFrames, GifFrame{nullptr, 40});
-        g.points = 4;
-        g.bobX = c.bobX;
-        g.helperCount = 3;
+        g.splatDelays = std::vector<int>(static_cast<std::size_t>(c.splatFrames), 40);
+        g.progress.points = 4;
+        g.bob.bobX = c.bobX;
+        g.progress.helperCount = 3;
         g.helpers = kidsDueAt(3, 1000);
-        updateHelpers(g, 1000, l);
-        g.bobX = c.bobXDuringFlight;
+        updateHelpers(g.helpers, g.tomatoes, g.progress, 1000, bobRect(g.bob.bobX, l), windowSize(l));
+        g.bob.bobX = c.bobXDuringFlight;
 
         StreamCapture out(std::cout);
         std::uint64_t now = 1000;
-        for (int frame = 0; frame < 250 && g.points < 7; ++frame) {
+        for (int frame = 0; frame < 250 && g.progress.points < 7; ++frame) {
             now += 16;
-            updateTomatoes(g, now, 0.016f, l);
+            updateTomatoesOf(g, now, 0.016f, l);
         }
-        EXPECT_EQ(g.points, 7) << "bobX " << c.bobX;
+        EXPECT_EQ(g.progress.points, 7) << "bobX " << c.bobX;
         EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\nTomato Points: 7\n") << "bobX " << c.bobX;
         for (const Tomato& t : g.tomatoes) {
             EXPECT_TRUE(t.stuck) << "bobX " << c.bobX;
@@ -309,11 +309,11 @@ protected:
 
 TEST_F(KidFrame, KidTomatoesFollowThePlayersThrowsOfTheSameFrame) {
     Game g = freshGame(0);
-    g.helperCount = 2;
+    g.progress.helperCount = 2;
     g.helpers = kidsDueAt(2, 100);
     pushMouse(200, 300);
     pushMouse(436, 326);
-    runFrame(g, 100, 960, 540);
+    runFrame(g, blankPictures(), 100, 960, 540);
 
     ASSERT_EQ(g.tomatoes.size(), 4u);
     const float playerX = 960 * 0.06f, playerY = 540 * 0.78f;
@@ -326,8 +326,8 @@ TEST_F(KidFrame, KidTomatoesFollowThePlayersThrowsOfTheSameFrame) {
     EXPECT_FLOAT_EQ(g.tomatoes[3].startX, 925);
     // The kids aim at Bob where this frame's update left him.
     const Layout l = computeLayout(960, 540, false, false);
-    EXPECT_FLOAT_EQ(g.tomatoes[2].targetX, g.bobX + 0.5f * l.bobW);
-    EXPECT_NE(g.bobX, 100.0f) << "Bob walked during the frame";
+    EXPECT_FLOAT_EQ(g.tomatoes[2].targetX, g.bob.bobX + 0.5f * l.bobW);
+    EXPECT_NE(g.bob.bobX, 100.0f) << "Bob walked during the frame";
 }
 
 // ---------------------------------------------------------------------------
@@ -435,11 +435,11 @@ TEST_F(KidPixels, KidsStandOnTheBottomEdgeAndOnlyTheCountedOnesShow) {
         ScratchHome home;
         const Layout l = computeLayout(c.w, c.h, false, false);
         Game g = freshGame(0);
-        g.helperCount = 4;
+        g.progress.helperCount = 4;
         g.helpers = {Helper{99999, 0}, Helper{99999, 5001}, Helper{99999, 4000}, Helper{99999, 0},
                      Helper{99999, 9999}};  // kid 4 is listed but not counted
         clearTo(kWhite);
-        drawHelpers(g, 5000, l);
+        drawHelpers(g.helpers, g.progress.helperCount, 5000, windowSize(l));
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const int bottom = c.h - 1;
         for (int i = 0; i < 4; ++i) {
@@ -474,7 +474,7 @@ TEST_F(KidPixels, NoKidsNoFigures) {
     Game g = freshGame(0);
     g.helpers = kidsDueAt(3, 0);
     clearTo(kWhite);
-    drawHelpers(g, 5000, l);
+    drawHelpers(g.helpers, g.progress.helperCount, 5000, windowSize(l));
     for (int i = 0; i < 3; ++i) {
         const int x = static_cast<int>(expectedStation(i, 960));
         for (int row : {539, 520, 500, 480})

@@ -1,5 +1,5 @@
 // Screen layout geometry and the button hit test.
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "save/save_path.h"
 #include "test_support.h"
 
@@ -67,17 +67,24 @@ TEST(Layout, ZeroSizedWindowFollowsTheFormulas) {
     expectRect(l.savePanel, -180, -142, 360, 284);
 }
 
-TEST(Layout, LabelsFollowFlagsAndSlots) {
-    ScratchHome home;
-    writeFile(getSavePathForSlot(2), "PELTERWICK_SAVE_1\n1\n0\n0\n");
-    activeSaveSlot = 4;
-    const Layout l = computeLayout(960, 540, true, true);
-    EXPECT_EQ(l.shopButton.label, "CLOSE SHOP");
-    EXPECT_EQ(l.savesButton.label, "CLOSE");
-    EXPECT_EQ(l.saveButton.label, "SAVE");
-    EXPECT_EQ(l.slotButtons[3].label, "SLOT 4 *");
-    EXPECT_EQ(l.slotButtons[1].label, "SLOT 2 +");
-    EXPECT_EQ(l.slotButtons[4].label, "SLOT 5");
+TEST(Layout, LabelsFollowTheFlagsAlone) {
+    struct Case {
+        bool shopOpen, savePanelOpen;
+        const char *shop, *saves;
+    } cases[] = {
+        {false, false, "SHOP", "SAVES"},
+        {true, false, "CLOSE SHOP", "SAVES"},
+        {false, true, "SHOP", "CLOSE"},
+        {true, true, "CLOSE SHOP", "CLOSE"},
+    };
+    for (const Case& c : cases) {
+        const Layout l = computeLayout(960, 540, c.shopOpen, c.savePanelOpen);
+        EXPECT_EQ(l.shopButton.label, c.shop);
+        EXPECT_EQ(l.savesButton.label, c.saves);
+        EXPECT_EQ(l.saveButton.label, "SAVE");
+        EXPECT_EQ(l.newSaveButton.label, "NEW SAVE");
+        for (int n = 1; n <= 9; ++n) EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n));
+    }
 }
 
 TEST(InsideButton, EdgesCornersAndNaN) {

@@ -73,18 +73,20 @@ struct Console {
 Console loadInto(Counters& c) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    loadGame(c.points, c.helperCount, c.speedUpgrades);
+    SaveData progress{c.points, c.helperCount, c.speedUpgrades};
+    loadGame(progress);
+    c = Counters{progress.points, progress.helperCount, progress.speedUpgrades};
     return {out.text(), err.text()};
 }
 
 Console save(const Counters& c) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    const bool saved = saveGame(c.points, c.helperCount, c.speedUpgrades);
+    const bool saved = saveGame(SaveData{c.points, c.helperCount, c.speedUpgrades});
     return {out.text(), err.text(), saved};
 }
 
-std::string saveText(const Counters& c) { return formatSave(c.points, c.helperCount, c.speedUpgrades); }
+std::string saveText(const Counters& c) { return formatSave(SaveData{c.points, c.helperCount, c.speedUpgrades}); }
 
 class SaveFile : public ::testing::Test {
 protected:
@@ -795,7 +797,7 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
     for (int round = 0; round < kRounds && std::chrono::steady_clock::now() < deadline; ++round) {
         const SavingChild child = startSavingChild([](const std::function<void()>& ready) {
             for (int i = 1; i <= kChildSaveLimit; ++i) {
-                saveGame(i, i % 100, i / 100 % 100);
+                saveGame(SaveData{i, i % 100, i / 100 % 100});
                 if (i == 1) ready();
             }
         });
@@ -847,7 +849,7 @@ TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
         const SavingChild child = startSavingChild([&](const std::function<void()>& ready) {
             for (bool first = true; msSinceBase() < kChildLifeMs; first = false) {
                 const int points = msSinceBase();
-                queueSaveGame(points, points % 100, points / 100 % 100);
+                queueSaveGame(SaveData{points, points % 100, points / 100 % 100});
                 if (first) ready();
                 ::usleep(kFrameUs);
             }

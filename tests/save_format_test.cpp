@@ -98,7 +98,7 @@ TEST(SaveFormatWrite, ExactText) {
         {{1000000, 10, 7}, kTag + "\n1000000\n10\n7\n"},
     };
     for (const FormatCase& c : cases) {
-        EXPECT_EQ(formatSave(c.counters.points, c.counters.helperCount, c.counters.speedUpgrades),
+        EXPECT_EQ(formatSave(SaveData{c.counters.points, c.counters.helperCount, c.counters.speedUpgrades}),
                   c.text);
     }
 }
@@ -118,8 +118,7 @@ TEST(SaveFormatWrite, ReadsBackThroughLimits) {
         {{INT_MIN, INT_MIN, INT_MIN}, {0, 0, 0}},
     };
     for (const RoundTrip& c : cases) {
-        const std::string text = formatSave(c.written.points, c.written.helperCount,
-                                            c.written.speedUpgrades);
+        const std::string text = formatSave(SaveData{c.written.points, c.written.helperCount, c.written.speedUpgrades});
         SaveData out = kUntouched;
         ASSERT_EQ(parseSave(text, out), SaveParse::Ok) << text;
         EXPECT_EQ(out.points, c.loaded.points) << text;

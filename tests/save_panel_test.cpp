@@ -1,7 +1,7 @@
 // The SAVE button and the save-slot panel: slot markers, selecting a slot,
 // NEW SAVE, clicks that hit nothing, and how the panel is drawn.
 #include "app/frame.h"
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "save/save_disk.h"
 #include "save/save_file.h"
@@ -58,10 +58,10 @@ std::map<std::string, std::string> saveDirSnapshot(const ScratchHome& home) {
 // A game in the middle of a run: progress, kids and a tomato in flight.
 Game gameInProgress(bool savePanelOpen) {
     Game g = freshGame(0);
-    g.points = 77;
-    g.helperCount = 2;
-    g.speedUpgrades = 1;
-    resetHelpers(g, 0);
+    g.progress.points = 77;
+    g.progress.helperCount = 2;
+    g.progress.speedUpgrades = 1;
+    resetHelpers(g.helpers, g.progress.helperCount, 0);
     g.tomatoes.push_back(Tomato{});
     g.savePanelOpen = savePanelOpen;
     return g;
@@ -74,7 +74,7 @@ struct Snapshot {
 };
 
 Snapshot snap(const Game& g) {
-    return Snapshot{g.points,          g.helperCount,    g.speedUpgrades, activeSaveSlot, g.helpers.size(),
+    return Snapshot{g.progress.points,          g.progress.helperCount,    g.progress.speedUpgrades, activeSaveSlot, g.helpers.size(),
                     g.tomatoes.size(), g.savePanelOpen, g.shopOpen};
 }
 
@@ -124,27 +124,31 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     };
     for (const Case& c : cases) {
         activeSaveSlot = c.active;
-        const Layout l = computeLayout(960, 540, false, true);
-        for (int n = 1; n <= 9; ++n) {
-            EXPECT_EQ(slotMarker(n), c.markers[n - 1]) << "slot " << n << ", slot " << c.active << " in use";
-            EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n) + c.markers[n - 1])
-                << "slot " << c.active << " in use";
-        }
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_EQ(slotMarker(n, activeSaveSlot, readSlotFiles()), c.markers[n - 1])
+                << "slot " << n << ", slot " << c.active << " in use";
     }
 
-    // The markers follow the disk from one frame to the next.
+    // The panel reads the folder as it opens, and the game's own saves keep
+    // what it shows current; the layout's labels never carry a marker.
     activeSaveSlot = 1;
     fs::remove(getSavePathForSlot(3));
     writeFile(getSavePathForSlot(2), kFreshSave);
-    const Layout l = computeLayout(960, 540, false, false);
-    EXPECT_EQ(l.slotButtons[1].label, "SLOT 2 +");
-    EXPECT_EQ(l.slotButtons[2].label, "SLOT 3");
-
-    // A frame that will not be drawn asks the save folder nothing: even the
-    // slot in use and a saved slot go unmarked.
-    const Layout unseen = computeLayout(960, 540, false, true, false);
-    for (int n = 1; n <= 9; ++n)
-        EXPECT_EQ(unseen.slotButtons[n - 1].label, "SLOT " + std::to_string(n)) << "slot " << n;
+    Game g = freshGame(0);
+    const Layout closed = computeLayout(960, 540, false, false);
+    routeClick(g, closed, centreX(closed.savesButton.rect), centreY(closed.savesButton.rect), 100);
+    ASSERT_TRUE(g.savePanelOpen);
+    EXPECT_EQ(slotMarker(2, activeSaveSlot, g.slotFiles), " +");
+    EXPECT_EQ(slotMarker(3, activeSaveSlot, g.slotFiles), "");
+    EXPECT_EQ(slotMarker(9, activeSaveSlot, g.slotFiles), "");
+    activeSaveSlot = 9;
+    {
+        StreamCapture out(std::cout);
+        ASSERT_TRUE(saveProgress(g));
+    }
+    EXPECT_EQ(slotMarker(9, 1, g.slotFiles), " +") << "a save the game made itself";
+    const Layout open = computeLayout(960, 540, false, true);
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(open.slotButtons[n - 1].label, "SLOT " + std::to_string(n)) << "slot " << n;
 }
 
 namespace {
@@ -154,10 +158,11 @@ namespace {
 void expectUnknownSlotsAreLeftAlone() {
     activeSaveSlot = 4;
     const Layout l = computeLayout(960, 540, false, true);
-    for (int n = 1; n <= 9; ++n)
-        EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n) + (n == 4 ? " *" : "")) << n;
+    Game g = gameInProgress(false);
+    routeClick(g, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
+    ASSERT_TRUE(g.savePanelOpen);
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 4 ? " *" : "") << n;
 
-    Game g = gameInProgress(true);
     const Snapshot before = snap(g);
     StreamCapture out(std::cout);
     clickNewSave(g, l, 3000);
@@ -192,10 +197,11 @@ TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     writeFile(home.saveDir(), "a file, not a directory");
     activeSaveSlot = 5;
     const Layout l = computeLayout(960, 540, false, true);
-    for (int n = 1; n <= 9; ++n)
-        EXPECT_EQ(l.slotButtons[n - 1].label, "SLOT " + std::to_string(n) + (n == 5 ? " *" : "")) << n;
+    Game g = gameInProgress(false);
+    routeClick(g, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
+    ASSERT_TRUE(g.savePanelOpen);
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 5 ? " *" : "") << n;
 
-    Game g = gameInProgress(true);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     clickNewSave(g, l, 3000);
@@ -204,8 +210,8 @@ TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
     EXPECT_EQ(std::count(errText.begin(), errText.end(), '\n'), 1) << errText;
     EXPECT_EQ(activeSaveSlot, 1);
-    EXPECT_EQ(g.points, 0);
-    EXPECT_EQ(g.helperCount, 0);
+    EXPECT_EQ(g.progress.points, 0);
+    EXPECT_EQ(g.progress.helperCount, 0);
     EXPECT_TRUE(g.helpers.empty());
     EXPECT_FALSE(g.savePanelOpen);
     EXPECT_EQ(readFile(home.saveDir()), "a file, not a directory");
@@ -246,9 +252,9 @@ TEST(SavePanelSelect, LoadsTheChosenSlotAndClosesThePanel) {
         clickSlot(g, l, c.slot, 9000);
 
         EXPECT_EQ(activeSaveSlot, c.slot);
-        EXPECT_EQ(g.points, c.points);
-        EXPECT_EQ(g.helperCount, c.kids);
-        EXPECT_EQ(g.speedUpgrades, c.upgrades);
+        EXPECT_EQ(g.progress.points, c.points);
+        EXPECT_EQ(g.progress.helperCount, c.kids);
+        EXPECT_EQ(g.progress.speedUpgrades, c.upgrades);
         ASSERT_EQ(g.helpers.size(), static_cast<std::size_t>(c.kids));
         for (int k = 0; k < c.kids; ++k) {
             EXPECT_EQ(g.helpers[k].nextThrow, 10000u + 250u * k) << "kid " << k;
@@ -297,9 +303,9 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         EXPECT_EQ(readFile(getSavePathForSlot(c.chosen)), kFreshSave);
         EXPECT_EQ(saveDirSnapshot(home), expectedFiles) << "no other file touched";
         EXPECT_EQ(activeSaveSlot, c.chosen);
-        EXPECT_EQ(g.points, 0);
-        EXPECT_EQ(g.helperCount, 0);
-        EXPECT_EQ(g.speedUpgrades, 0);
+        EXPECT_EQ(g.progress.points, 0);
+        EXPECT_EQ(g.progress.helperCount, 0);
+        EXPECT_EQ(g.progress.speedUpgrades, 0);
         EXPECT_TRUE(g.helpers.empty());
         EXPECT_EQ(out.text(), "Created new save in slot " + std::to_string(c.chosen) + "!\n");
         EXPECT_FALSE(g.savePanelOpen);
@@ -392,7 +398,7 @@ TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
     StreamCapture err(std::cerr);
     clickSlot(g, l, 7, 1000);
     EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n");
-    g.points = 3;
+    g.progress.points = 3;
     l = computeLayout(960, 540, false, false);
     routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
     EXPECT_EQ(out.text(), "Selected save slot 7!\nSaved slot 7!\n");
@@ -407,14 +413,14 @@ TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
 // it, not an older file: the load waits for the writer.
 TEST(SavePanelSelect, LoadsTheNewestProgressHandedToTheWriter) {
     ScratchHome home;
-    queueSaveGame(30, 1, 0);  // written at once: the writer's first save
-    queueSaveGame(31, 1, 0);  // within the writer's gap: still waiting
+    queueSaveGame(SaveData{30, 1, 0});  // written at once: the writer's first save
+    queueSaveGame(SaveData{31, 1, 0});  // within the writer's gap: still waiting
     const Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(true);
     StreamCapture out(std::cout);
     clickSlot(g, l, 1, 1000);
     EXPECT_EQ(out.text(), "Save loaded! Points: 31, helpers: 1, speed upgrades: 0\nSelected save slot 1!\n");
-    EXPECT_EQ(g.points, 31);
+    EXPECT_EQ(g.progress.points, 31);
     stopSaveWriter();
 }
 
@@ -455,9 +461,9 @@ TEST(SavePanelClicks, MissesThrowNothingAndKeepThePanelOpen) {
     ASSERT_TRUE(insideButton(cases[12].x, cases[12].y, more));
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.points = 5000;
-        g.helperCount = 1;
-        resetHelpers(g, 0);
+        g.progress.points = 5000;
+        g.progress.helperCount = 1;
+        resetHelpers(g.helpers, g.progress.helperCount, 0);
         g.savePanelOpen = true;
         g.shopOpen = c.shopOpen;
         const Snapshot before = snap(g);
@@ -489,12 +495,12 @@ TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
     StreamCapture out(std::cout);
-    runFrame(g, 100, 960, 540);
+    runFrame(g, blankPictures(), 100, 960, 540);
 
     EXPECT_EQ(activeSaveSlot, 6);
-    EXPECT_EQ(g.points, 5);
-    EXPECT_EQ(g.helperCount, 2);
-    EXPECT_EQ(g.speedUpgrades, 1);
+    EXPECT_EQ(g.progress.points, 5);
+    EXPECT_EQ(g.progress.helperCount, 2);
+    EXPECT_EQ(g.progress.speedUpgrades, 1);
     ASSERT_EQ(g.helpers.size(), 2u);
     EXPECT_EQ(g.helpers[0].nextThrow, 1100u);
     EXPECT_EQ(g.helpers[1].nextThrow, 1350u);
@@ -507,22 +513,22 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     writeFile(getSavePathForSlot(2), saveText(10, 0, 0));
     Game g = freshGame(0);
     // Bob's body, where the start frame leaves him.
-    const float bodyX = g.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
+    const float bodyX = g.bob.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
     StreamCapture out(std::cout);
     pushMouse(bodyX, bodyY);
-    runFrame(g, 16, 960, 540);
+    runFrame(g, blankPictures(), 16, 960, 540);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     ASSERT_FALSE(g.tomatoes[0].missed);
 
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
-    runFrame(g, 32, 960, 540);
+    runFrame(g, blankPictures(), 32, 960, 540);
     ASSERT_EQ(activeSaveSlot, 2);
-    ASSERT_EQ(g.points, 10);
+    ASSERT_EQ(g.progress.points, 10);
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the switch leaves the tomato in flight";
 
-    for (std::uint64_t now = 48; now <= 2000 && g.points == 10; now += 16) runFrame(g, now, 960, 540);
-    EXPECT_EQ(g.points, 11);
+    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, blankPictures(), now, 960, 540);
+    EXPECT_EQ(g.progress.points, 11);
     waitForPointSaves();  // the point's save went to the save writer
     EXPECT_EQ(readFile(getSavePathForSlot(2)), saveText(11, 0, 0));
     EXPECT_FALSE(fs::exists(getSavePathForSlot(1))) << "the old slot is not written";
@@ -540,20 +546,26 @@ TEST_F(SavePanelFrame, ContentsAreDrawnEnabledWithTheLegend) {
         ScratchHome scratch;
         for (int n = 1; n <= c.savedSlots; ++n) writeFile(getSavePathForSlot(n), kFreshSave);
         const Layout l = computeLayout(960, 540, false, true);
+        Game g = freshGame(0);
+        g.savePanelOpen = true;
+        g.slotFiles = readSlotFiles();  // as the panel reads them when it opens
         clearTextCache();
         clearTo(kWhite);
-        drawSavePanelContents(l);
+        drawSavePanelContents(g, l);
 
-        std::vector<const Button*> buttons;
-        for (const Button& b : l.slotButtons) buttons.push_back(&b);
-        buttons.push_back(&l.newSaveButton);
-        for (const Button* b : buttons) {
-            const SDL_Color fill = readPixel(static_cast<int>(b->rect.x + b->rect.w) - 3, static_cast<int>(b->rect.y) + 3);
-            EXPECT_TRUE(sameColor(fill, kEnabledFill)) << b->label << ": " << colorText(fill);
-            EXPECT_EQ(gTextCache.entries.count(textCacheKey(b->label, kEnabledText)), 1u) << b->label;
+        std::vector<Button> buttons;
+        for (int n = 1; n <= kSlotCount; ++n) {
+            const Button& b = l.slotButtons[static_cast<std::size_t>(n - 1)];
+            buttons.push_back(Button{b.rect, b.label + slotMarker(n, activeSaveSlot, g.slotFiles)});
         }
-        EXPECT_EQ(l.slotButtons[0].label, "SLOT 1 *");
-        EXPECT_EQ(l.slotButtons[8].label, c.savedSlots == 9 ? "SLOT 9 +" : "SLOT 9");
+        buttons.push_back(l.newSaveButton);
+        for (const Button& b : buttons) {
+            const SDL_Color fill = readPixel(static_cast<int>(b.rect.x + b.rect.w) - 3, static_cast<int>(b.rect.y) + 3);
+            EXPECT_TRUE(sameColor(fill, kEnabledFill)) << b.label << ": " << colorText(fill);
+            EXPECT_EQ(gTextCache.entries.count(textCacheKey(b.label, kEnabledText)), 1u) << b.label;
+        }
+        EXPECT_EQ(buttons[0].label, "SLOT 1 *");
+        EXPECT_EQ(buttons[8].label, c.savedSlots == 9 ? "SLOT 9 +" : "SLOT 9");
         EXPECT_EQ(gTextCache.entries.count(textCacheKey("CHOOSE SAVE SLOT", SDL_Color{210, 55, 85, 255})), 1u);
         EXPECT_EQ(gTextCache.entries.count(textCacheKey("* = selected   + = saved", SDL_Color{100, 80, 100, 255})),
                   1u);

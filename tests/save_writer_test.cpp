@@ -120,7 +120,7 @@ TEST_F(WriterFolder, FoldsAStreamOfSavesAndFollowsIt) {
     waitForPointSaves();
     const std::uint64_t writes = pointSavesWritten() - writtenBefore;
 
-    EXPECT_EQ(fileText(path), formatSave(points, points % 100, 7));
+    EXPECT_EQ(fileText(path), formatSave(SaveData{points, points % 100, 7}));
     EXPECT_GT(points, 100) << "the stream was busy";
     EXPECT_GE(writes, 3u) << "the file follows the game while it runs";
     EXPECT_LE(writes, 2 + static_cast<std::uint64_t>(streamMs / kMinPointSaveGapMs))
@@ -139,20 +139,20 @@ TEST_F(WriterFolder, WaitingAndStoppingLeaveTheNewestOnDisk) {
         queuePointSave(b, SaveData{1000 + i, 3, 4});
     }
     waitForPointSaves();
-    EXPECT_EQ(fileText(a), formatSave(50, 1, 2));
-    EXPECT_EQ(fileText(b), formatSave(1050, 3, 4));
+    EXPECT_EQ(fileText(a), formatSave(SaveData{50, 1, 2}));
+    EXPECT_EQ(fileText(b), formatSave(SaveData{1050, 3, 4}));
 
     // A save made right after the last write, inside its gap, is written by
     // the stop, and the writer starts again for the next one.
     queuePointSave(a, SaveData{60, 1, 2});
     stopSaveWriter();
-    EXPECT_EQ(fileText(a), formatSave(60, 1, 2));
+    EXPECT_EQ(fileText(a), formatSave(SaveData{60, 1, 2}));
     queuePointSave(a, SaveData{61, 1, 2});
     waitForPointSaves();
-    EXPECT_EQ(fileText(a), formatSave(61, 1, 2));
+    EXPECT_EQ(fileText(a), formatSave(SaveData{61, 1, 2}));
     stopSaveWriter();
     stopSaveWriter();  // a second stop does nothing
-    EXPECT_EQ(fileText(a), formatSave(61, 1, 2));
+    EXPECT_EQ(fileText(a), formatSave(SaveData{61, 1, 2}));
     EXPECT_FALSE(fs::exists(dir / "save.dat.tmp"));
 }
 

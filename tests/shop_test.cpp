@@ -1,7 +1,7 @@
 // The shop: what each offer costs, when it can be bought, what a purchase
 // changes, saves and prints, and how the offers are drawn.
 #include "app/frame.h"
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "save/save_path.h"
 #include "test_support.h"
@@ -67,10 +67,10 @@ protected:
 
     static Game openShop(int points, int kids, int upgrades) {
         Game g = freshGame(0);
-        g.points = points;
-        g.helperCount = kids;
-        g.speedUpgrades = upgrades;
-        resetHelpers(g, 0);
+        g.progress.points = points;
+        g.progress.helperCount = kids;
+        g.progress.speedUpgrades = upgrades;
+        resetHelpers(g.helpers, g.progress.helperCount, 0);
         g.shopOpen = true;
         return g;
     }
@@ -131,9 +131,9 @@ TEST_F(ShopScreen, OffersAtTheirPriceBoundaries) {
         const SDL_FRect& r = offerButton(l, c.offer).rect;
         routeClick(g, l, centreX(r), centreY(r), 7000);
 
-        EXPECT_EQ(g.points, c.pointsAfter);
-        EXPECT_EQ(g.helperCount, c.kidsAfter);
-        EXPECT_EQ(g.speedUpgrades, c.upgradesAfter);
+        EXPECT_EQ(g.progress.points, c.pointsAfter);
+        EXPECT_EQ(g.progress.helperCount, c.kidsAfter);
+        EXPECT_EQ(g.progress.speedUpgrades, c.upgradesAfter);
         EXPECT_EQ(out.text(), c.line);
         EXPECT_EQ(err.text(), "");
         EXPECT_TRUE(g.shopOpen) << "a purchase leaves the shop open";
@@ -169,20 +169,24 @@ TEST_F(ShopScreen, LabelsAndPointsLineFollowTheCounters) {
         SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.kids) + " kids, " +
                      std::to_string(c.upgrades) + " upgrades");
         ScratchHome home;
-        Layout l = computeLayout(960, 540, true, false);
+        const Layout l = computeLayout(960, 540, true, false);
         const Game g = openShop(c.points, c.kids, c.upgrades);
         clearTextCache();
         clearTo(kWhite);
         drawShopContents(g, l);
 
-        EXPECT_EQ(l.hireKidButton.label, "HIRE KID - 25");
-        EXPECT_EQ(l.moreKidsButton.label, c.moreKids);
-        EXPECT_EQ(l.speedUpButton.label, c.speedUp);
-        const Button* buttons[] = {&l.hireKidButton, &l.moreKidsButton, &l.speedUpButton};
+        const ShopOffers offers = shopOffers(g.progress, l);
+        EXPECT_EQ(offers[0].button.label, "HIRE KID - 25");
+        EXPECT_EQ(offers[1].button.label, c.moreKids);
+        EXPECT_EQ(offers[2].button.label, c.speedUp);
+        const Button* rects[] = {&l.hireKidButton, &l.moreKidsButton, &l.speedUpButton};
         const bool on[] = {c.hireOn, c.moreOn, c.speedOn};
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(sameColor(fillOf(*buttons[i]), on[i] ? kEnabledFill : kGreyedFill)) << buttons[i]->label;
-            EXPECT_TRUE(cached(buttons[i]->label, on[i] ? kEnabledText : kGreyedText)) << buttons[i]->label;
+            const Button& b = offers[static_cast<std::size_t>(i)].button;
+            EXPECT_EQ(offers[static_cast<std::size_t>(i)].enabled, on[i]) << b.label;
+            EXPECT_TRUE(SDL_RectsEqualFloat(&b.rect, &rects[i]->rect)) << b.label;
+            EXPECT_TRUE(sameColor(fillOf(b), on[i] ? kEnabledFill : kGreyedFill)) << b.label;
+            EXPECT_TRUE(cached(b.label, on[i] ? kEnabledText : kGreyedText)) << b.label;
         }
         EXPECT_TRUE(cached("TOMATO SHOP", SDL_Color{210, 55, 85, 255}));
         EXPECT_TRUE(cached("Points: " + std::to_string(c.points), kPointsLine));
@@ -199,11 +203,11 @@ TEST_F(ShopScreen, TwoPurchasesInOneFrameArePricedOneAfterTheOther) {
     StreamCapture out(std::cout);
 
     routeClick(g, l, centreX(more), centreY(more), 3000);
-    EXPECT_EQ(g.points, 75);
+    EXPECT_EQ(g.progress.points, 75);
     EXPECT_EQ(readFile(getSavePathForSlot(1)), saveText(75, 2, 0)) << "the first purchase saves on its own";
     routeClick(g, l, centreX(more), centreY(more), 3000);
-    EXPECT_EQ(g.points, 0);
-    EXPECT_EQ(g.helperCount, 3);
+    EXPECT_EQ(g.progress.points, 0);
+    EXPECT_EQ(g.progress.helperCount, 3);
     EXPECT_EQ(readFile(getSavePathForSlot(1)), saveText(0, 3, 0));
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\nHelper hired! Total: 3\n");
     ASSERT_EQ(g.helpers.size(), 3u);
@@ -212,7 +216,7 @@ TEST_F(ShopScreen, TwoPurchasesInOneFrameArePricedOneAfterTheOther) {
 
     // A third click finds 0 points against a price of 100.
     routeClick(g, l, centreX(more), centreY(more), 3000);
-    EXPECT_EQ(g.helperCount, 3);
+    EXPECT_EQ(g.progress.helperCount, 3);
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\nHelper hired! Total: 3\n");
 }
 
@@ -225,10 +229,10 @@ TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
     pushMouse(centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect));  // 50: 25 left
     clearTextCache();
     StreamCapture out(std::cout);
-    runFrame(g, 500, 960, 540);
+    runFrame(g, blankPictures(), 500, 960, 540);
 
     EXPECT_EQ(out.text(), "Throwing speed upgraded!\nHelper hired! Total: 2\n");
-    EXPECT_EQ(g.points, 25);
+    EXPECT_EQ(g.progress.points, 25);
     EXPECT_TRUE(cached("Points: 25", kPointsLine));
     EXPECT_FALSE(cached("Points: 115", kPointsLine));
     EXPECT_TRUE(cached("HIRE KID - 25", kGreyedText));
@@ -268,9 +272,9 @@ TEST_F(ShopScreen, ClicksOffTheOffersDoNothing) {
         StreamCapture out(std::cout);
         routeClick(g, l, c.x, c.y, 1000);
         EXPECT_TRUE(g.tomatoes.empty()) << c.where;
-        EXPECT_EQ(g.points, 5000) << c.where;
-        EXPECT_EQ(g.helperCount, 1) << c.where;
-        EXPECT_EQ(g.speedUpgrades, 0) << c.where;
+        EXPECT_EQ(g.progress.points, 5000) << c.where;
+        EXPECT_EQ(g.progress.helperCount, 1) << c.where;
+        EXPECT_EQ(g.progress.speedUpgrades, 0) << c.where;
         EXPECT_EQ(g.helpers.size(), 1u) << c.where;
         EXPECT_TRUE(g.shopOpen) << c.where;
         EXPECT_FALSE(g.savePanelOpen) << c.where;
@@ -282,7 +286,7 @@ TEST_F(ShopScreen, ClicksOffTheOffersDoNothing) {
     Game g = openShop(50, 1, 0);
     StreamCapture out(std::cout);
     routeClick(g, l, more.x + more.w, more.y + more.h, 1000);
-    EXPECT_EQ(g.helperCount, 2);
+    EXPECT_EQ(g.progress.helperCount, 2);
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\n");
 }
 
@@ -292,18 +296,18 @@ TEST_F(ShopScreen, ABoughtKidThrowsFirstOneSecondLater) {
     Game g = openShop(25, 0, 0);
     StreamCapture out(std::cout);
     routeClick(g, l, centreX(l.hireKidButton.rect), centreY(l.hireKidButton.rect), 4000);
-    ASSERT_EQ(g.helperCount, 1);
-    updateHelpers(g, 4999, l);
+    ASSERT_EQ(g.progress.helperCount, 1);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 4999, bobRect(g.bob.bobX, l), windowSize(l));
     EXPECT_TRUE(g.tomatoes.empty());
-    updateHelpers(g, 5000, l);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 5000, bobRect(g.bob.bobX, l), windowSize(l));
     ASSERT_EQ(g.tomatoes.size(), 1u);
     EXPECT_FLOAT_EQ(g.tomatoes[0].startX, 35);
 
-    g.points = 50;
+    g.progress.points = 50;
     routeClick(g, l, centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect), 5200);
-    updateHelpers(g, 6199, l);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 6199, bobRect(g.bob.bobX, l), windowSize(l));
     EXPECT_EQ(g.tomatoes.size(), 1u);
-    updateHelpers(g, 6200, l);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, 6200, bobRect(g.bob.bobX, l), windowSize(l));
     ASSERT_EQ(g.tomatoes.size(), 2u);
     EXPECT_FLOAT_EQ(g.tomatoes[1].startX, 960 - 35) << "the second kid stands at the right edge";
     EXPECT_EQ(out.text(), "You hired your first kid!\nHelper hired! Total: 2\n");
@@ -317,8 +321,8 @@ TEST_F(ShopScreen, APurchaseStandsWhenItsSaveFails) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     routeClick(g, l, centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect), 100);
-    EXPECT_EQ(g.points, 10);
-    EXPECT_EQ(g.helperCount, 2);
+    EXPECT_EQ(g.progress.points, 10);
+    EXPECT_EQ(g.progress.helperCount, 2);
     EXPECT_EQ(g.helpers.size(), 2u);
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\n");
     EXPECT_EQ(err.text().rfind("Save failed: ", 0), 0u) << err.text();

@@ -4,8 +4,8 @@
 // fades need them and kept to a bounded number, the layer only where misses
 // lie. The real pictures, the real frame code.
 #include "app/frame.h"
-#include "app/game.h"
-#include "app/layout.h"
+#include "world/game.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
 #include "world/sprite_cache.h"
@@ -36,20 +36,13 @@ class SpriteCacheFrames : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        g.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
-        g.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
-        ASSERT_NE(g.bobIdleTexture, nullptr) << SDL_GetError();
-        ASSERT_NE(g.bobEatTexture, nullptr) << SDL_GetError();
-        loadSplatFrames(gRenderer, "tomato-splat.gif", g.splatFrames);
-        ASSERT_GT(g.splatFrames.size(), 1u);
-        frames = static_cast<int>(g.splatFrames.size());
+        loadGamePictures(g, pics);
+        if (HasFatalFailure()) return;
+        frames = static_cast<int>(pics.splatFrames.size());
         flushEvents();
     }
     void TearDown() override {
-        releaseSpriteCache(g.sprites);
-        for (const GifFrame& f : g.splatFrames) SDL_DestroyTexture(f.texture);
-        SDL_DestroyTexture(g.bobIdleTexture);
-        SDL_DestroyTexture(g.bobEatTexture);
+        releasePictures(pics);
         HeadlessSdl::TearDown();
     }
     void resizeTo(int w, int h) {
@@ -62,15 +55,15 @@ protected:
     // One whole frame of the game at the next moment; returns the pixels
     // of pictures made after it.
     long frame() {
-        const long before = preparedArea(g.sprites);
-        runFrame(g, now += kFrameMs, winW, winH);
-        return preparedArea(g.sprites) - before;
+        const long before = preparedArea(pics.sprites);
+        runFrame(g, pics, now += kFrameMs, winW, winH);
+        return preparedArea(pics.sprites) - before;
     }
     // Frames until the set for the current width is whole; returns how many.
     int framesUntilWhole(int limit = 500) {
         int n = 0;
-        while (!(g.sprites.current.winW == winW && g.sprites.next.winW == -1 &&
-                 g.sprites.current.splats.size() == g.splatFrames.size()) &&
+        while (!(pics.sprites.current.winW == winW && pics.sprites.next.winW == -1 &&
+                 pics.sprites.current.splats.size() == pics.splatFrames.size()) &&
                n < limit) {
             frame();
             ++n;
@@ -99,6 +92,7 @@ protected:
     }
 
     Game g = freshGame(0);
+    Pictures pics;
     std::uint64_t now = 0;
     int frames = 0;
 };
@@ -106,20 +100,20 @@ protected:
 TEST_F(SpriteCacheFrames, PicturesAreMadeInStepsOnceTheWidthIsStill) {
     // Until the width has been the same for kSettleMs nothing is made.
     while (now + kFrameMs < kSettleMs) EXPECT_EQ(frame(), 0) << "at " << now + kFrameMs << " ms";
-    EXPECT_EQ(g.sprites.current.winW, -1);
+    EXPECT_EQ(pics.sprites.current.winW, -1);
 
     // Then a step after each frame, none much more than kStepPixels: a
     // single picture is never split, so a step may go one picture over.
     const long biggest = static_cast<long>(startLayout().bobW) * static_cast<long>(startLayout().bobH);
     int steps = 0;
-    while (g.sprites.current.winW != winW && steps < 200) {
+    while (pics.sprites.current.winW != winW && steps < 200) {
         EXPECT_LE(frame(), kStepPixels + biggest) << "step " << steps;
         ++steps;
     }
     EXPECT_GT(steps, 1) << "made in more than one frame";
-    EXPECT_EQ(g.sprites.current.winW, winW) << "the set is whole";
-    EXPECT_EQ(g.sprites.current.splats.size(), g.splatFrames.size());
-    EXPECT_EQ(g.sprites.current.bob.size(), 2u) << "both of Bob's pictures";
+    EXPECT_EQ(pics.sprites.current.winW, winW) << "the set is whole";
+    EXPECT_EQ(pics.sprites.current.splats.size(), pics.splatFrames.size());
+    EXPECT_EQ(pics.sprites.current.bob.size(), 2u) << "both of Bob's pictures";
     EXPECT_EQ(frame(), 0) << "a whole set makes nothing more";
 }
 
@@ -127,23 +121,23 @@ TEST_F(SpriteCacheFrames, ADragDrawsTheOldSetScaledAndTheNewOneFollowsOnceStill)
     g.tomatoes.push_back(settledMiss(200, 150));
     g.tomatoes.push_back(fadingHit(500, 300, frames - 5, 0));
     framesUntilWhole();
-    ASSERT_EQ(g.sprites.current.winW, 960);
-    SDL_Texture* oldSplat = g.sprites.current.splats.front().opaque.texture;
+    ASSERT_EQ(pics.sprites.current.winW, 960);
+    SDL_Texture* oldSplat = pics.sprites.current.splats.front().opaque.texture;
 
     // The corner dragged a few pixels each frame: no new set is begun, the
     // frames go on from the old one.
     for (int w = 980; w <= 1280; w += 20) {
         resizeTo(w, w * 9 / 16);
         EXPECT_EQ(frame(), 0) << "width " << w;
-        EXPECT_EQ(g.sprites.current.winW, 960);
-        EXPECT_EQ(g.sprites.current.splats.front().opaque.texture, oldSplat);
+        EXPECT_EQ(pics.sprites.current.winW, 960);
+        EXPECT_EQ(pics.sprites.current.splats.front().opaque.texture, oldSplat);
     }
     // The scaled pictures stand where the plain drawing puts them, near enough.
     clearTo(kWhite);
-    drawTomatoesFromFrames(g, now, winW);
+    drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
     const SDL_Color plainCentre = readPixel(200, 150);
     clearTo(kWhite);
-    drawTomatoes(g, now, winW);
+    drawTomatoes(g.tomatoes, pics, now, winW);
     const SDL_Color scaledCentre = readPixel(200, 150);
     EXPECT_FALSE(sameColor(scaledCentre, kWhite)) << "the settled miss is still drawn";
     EXPECT_NEAR(scaledCentre.r, plainCentre.r, 40);
@@ -151,40 +145,40 @@ TEST_F(SpriteCacheFrames, ADragDrawsTheOldSetScaledAndTheNewOneFollowsOnceStill)
     // Still: after kSettleMs the new set is made and takes over.
     const int n = framesUntilWhole();
     EXPECT_GE(static_cast<std::uint64_t>(n) * kFrameMs, kSettleMs);
-    EXPECT_EQ(g.sprites.current.winW, 1280);
-    EXPECT_EQ(g.sprites.current.layer.bakedMisses, 1) << "the new layer holds the miss";
+    EXPECT_EQ(pics.sprites.current.winW, 1280);
+    EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 1) << "the new layer holds the miss";
 }
 
 TEST_F(SpriteCacheFrames, AChangeOfHeightAloneKeepsEveryPicture) {
     g.tomatoes.push_back(settledMiss(300, 100));
     framesUntilWhole();
-    const std::size_t bytes = spriteCacheBytes(g.sprites);
-    SDL_Texture* bob = g.sprites.current.bob.front().sprite.texture;
+    const std::size_t bytes = spriteCacheBytes(pics.sprites);
+    SDL_Texture* bob = pics.sprites.current.bob.front().sprite.texture;
     resizeTo(960, 700);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(frame(), 0);
-    EXPECT_EQ(g.sprites.current.winW, 960);
-    EXPECT_EQ(g.sprites.current.bob.front().sprite.texture, bob);
-    EXPECT_EQ(spriteCacheBytes(g.sprites), bytes);
+    EXPECT_EQ(pics.sprites.current.winW, 960);
+    EXPECT_EQ(pics.sprites.current.bob.front().sprite.texture, bob);
+    EXPECT_EQ(spriteCacheBytes(pics.sprites), bytes);
 }
 
 TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
     framesUntilWhole();
-    ASSERT_TRUE(g.sprites.current.faded.empty()) << "no fade drawn yet, no copy made";
+    ASSERT_TRUE(pics.sprites.current.faded.empty()) << "no fade drawn yet, no copy made";
 
     // One hit a quarter into its fade on its frame: one copy, of that frame.
     g.tomatoes = {fadingHit(480, 300, frames - 10, now - 250)};
     frame();
-    ASSERT_EQ(g.sprites.current.faded.size(), 1u);
-    EXPECT_EQ(g.sprites.current.faded.front().frame, frames - 10);
-    EXPECT_EQ(g.sprites.current.faded.front().level, (tomatoOpacity(g.tomatoes.front(), now) + 8) / 16);
+    ASSERT_EQ(pics.sprites.current.faded.size(), 1u);
+    EXPECT_EQ(pics.sprites.current.faded.front().frame, frames - 10);
+    EXPECT_EQ(pics.sprites.current.faded.front().level, (tomatoOpacity(g.tomatoes.front(), now) + 8) / 16);
 
     // Every fading frame at every level, over many frames, with room for a
     // few copies only (as a very big window has): never more than the room,
     // and what has no copy is still drawn, faded as it is drawn.
-    g.sprites.fadedBytesLimit = 400'000;
+    pics.sprites.fadedBytesLimit = 400'000;
     const auto bytes = [&] {
         std::size_t b = 0;
-        for (const FadedCopy& f : g.sprites.current.faded) b += static_cast<std::size_t>(f.sprite.w) * f.sprite.h * 4;
+        for (const FadedCopy& f : pics.sprites.current.faded) b += static_cast<std::size_t>(f.sprite.w) * f.sprite.h * 4;
         return b;
     };
     std::size_t most = 0;
@@ -195,14 +189,14 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
                                            now - static_cast<std::uint64_t>((k * 37 + round * 11) % 950)));
         frame();
         most = std::max(most, bytes());
-        EXPECT_LE(bytes(), g.sprites.fadedBytesLimit) << "round " << round;
+        EXPECT_LE(bytes(), pics.sprites.fadedBytesLimit) << "round " << round;
     }
-    EXPECT_GT(most, g.sprites.fadedBytesLimit / 2) << "the room is used";
+    EXPECT_GT(most, pics.sprites.fadedBytesLimit / 2) << "the room is used";
     clearTo(kWhite);
-    drawTomatoesFromFrames(g, now, winW);
+    drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
     const SDL_Color plain = readPixel(395, 250);
     clearTo(kWhite);
-    drawTomatoes(g, now, winW);
+    drawTomatoes(g.tomatoes, pics, now, winW);
     const SDL_Color fast = readPixel(395, 250);
     EXPECT_NEAR(fast.r, plain.r, 8);
     EXPECT_NEAR(fast.g, plain.g, 8);
@@ -211,7 +205,7 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
 TEST_F(SpriteCacheFrames, TheLayerHoldsTilesOnlyWhereMissesLie) {
     g.tomatoes = {settledMiss(100, 100)};
     framesUntilWhole();
-    const SettledLayer& layer = g.sprites.current.layer;
+    const SettledLayer& layer = pics.sprites.current.layer;
     ASSERT_EQ(layer.bakedMisses, 1);
     EXPECT_GE(layer.tiles.size(), 1u);
     EXPECT_LE(layer.tiles.size(), 4u) << "a sprite spans at most four tiles";

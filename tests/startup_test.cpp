@@ -26,8 +26,8 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     ScratchHome home;
     App app;
     ASSERT_TRUE(startUp(app));
-    EXPECT_NE(app.game.bobIdleTexture, nullptr);
-    EXPECT_NE(app.game.bobEatTexture, nullptr);
+    EXPECT_NE(app.pictures.bobIdleTexture, nullptr);
+    EXPECT_NE(app.pictures.bobEatTexture, nullptr);
 
     // A press waiting in the queue before the first pass throws a tomato
     // that splats and scores like any other.
@@ -36,14 +36,14 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     flushEvents();
     pushMouse(0.5f * static_cast<float>(w), 0.2f * static_cast<float>(h));
     runLoopPass(app);
-    EXPECT_FALSE(app.splatLoad.valid()) << "taken";
-    EXPECT_FALSE(app.game.splatFrames.empty()) << "decoded and made into textures";
+    EXPECT_FALSE(app.loads.splat.valid()) << "taken";
+    EXPECT_FALSE(app.pictures.splatFrames.empty()) << "decoded and made into textures";
     ASSERT_EQ(app.game.tomatoes.size(), 1u);
     EXPECT_TRUE(app.game.tomatoes.front().missed);
     EXPECT_FALSE(app.game.tomatoes.front().landed) << "still flying: it has frames to play";
     shutDown(app);
     EXPECT_EQ(gRenderer, nullptr);
-    EXPECT_TRUE(app.game.splatFrames.empty());
+    EXPECT_TRUE(app.pictures.splatFrames.empty());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "test_support.h"
 
+#include "world/tomatoes.h"
+
+#include "render/renderer.h"
 #include "render/text.h"
 #include "save/save_path.h"
 
+#include <SDL3_image/SDL_image.h>
 #include <SDL3_ttf/SDL_ttf.h>
 
 #include <cstdint>
@@ -157,4 +161,32 @@ Game freshGame(std::uint64_t startTicks) {
     Game g;
     startGame(g, startTicks);
     return g;
+}
+
+void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
+    const TomatoEvents events =
+        updateTomatoes(g.tomatoes, g.splatDelays, now, dt, bobRect(g.bob.bobX, layout), g.progress.points);
+    if (events.bobAte) g.bob.bobLastEat = now;
+    g.scoredThisFrame = events.scored;
+}
+
+Pictures& blankPictures() {
+    static Pictures blank;
+    return blank;
+}
+
+void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames) {
+    pictures.splatFrames = std::move(frames);
+    g.splatDelays = splatDelays(pictures.splatFrames);
+}
+
+void loadGamePictures(Game& g, Pictures& pictures) {
+    pictures.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
+    pictures.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
+    ASSERT_NE(pictures.bobIdleTexture, nullptr) << SDL_GetError();
+    ASSERT_NE(pictures.bobEatTexture, nullptr) << SDL_GetError();
+    std::vector<GifFrame> frames;
+    loadSplatFrames(gRenderer, "tomato-splat.gif", frames);
+    ASSERT_GT(frames.size(), 1u);
+    useSplatFrames(g, pictures, std::move(frames));
 }

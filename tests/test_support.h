@@ -2,8 +2,9 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
-#include "app/game.h"
-#include "app/layout.h"
+#include "world/game.h"
+#include "ui/layout.h"
+#include "world/pictures.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 // Brings up SDL (dummy video, software renderer), SDL_ttf and the real font
 // at size 18 into gRenderer and gFont, in a window of the given size, with an
@@ -86,6 +88,22 @@ private:
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& text);
 
-// A game as main() has it right after start-up at startTicks, with no
-// textures and no splat frames.
+// A game as main() has it right after start-up at startTicks, without the
+// splat animation's timing.
 Game freshGame(std::uint64_t startTicks = 0);
+
+// The tomatoes' update as a frame makes it: Bob in the frame's layout, a
+// point added and printed for each tomato that scores, Bob's eating time and
+// the frame's scoring flag set from what happened.
+void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+
+// Pictures without a single texture, for frames whose drawing is not looked at.
+Pictures& blankPictures();
+
+// The splat frames of pictures, and their timing in g for the world's update.
+void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames);
+
+// The game's real pictures from the working folder (Bob's two PNGs and the
+// splat animation) into pictures, and the splat timing into g; a fatal
+// failure when one cannot be loaded. Needs gRenderer.
+void loadGamePictures(Game& g, Pictures& pictures);

@@ -3,7 +3,7 @@
 // nothing and so may leave the list; the pictures prepared for drawing
 // leave the renderer and the frames as they were.
 #include "app/frame.h"
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
 #include "world/sprite_cache.h"
@@ -25,10 +25,11 @@ protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
         block = solidTexture(kInk, 40, 20);
-        g.splatFrames.push_back(GifFrame{block, 40});
+        useSplatFrames(g, pics, {GifFrame{block, 40}});
         clearTo(kWhite);
     }
     void TearDown() override {
+        releaseSpriteCache(pics.sprites);
         SDL_DestroyTexture(block);
         HeadlessSdl::TearDown();
     }
@@ -43,12 +44,13 @@ protected:
     // both ways must look the same.
     void draw(std::uint64_t now, int winW, bool prepared) {
         if (prepared) {
-            ASSERT_TRUE(prepareSpritesNow(g.sprites, SpriteSources{{}, {0, 0}, &g.splatFrames}, g.tomatoes, now, winW));
+            ASSERT_TRUE(prepareSpritesNow(pics.sprites, SpriteSources{{}, {0, 0}, &pics.splatFrames}, g.tomatoes, now, winW));
         }
-        drawTomatoes(g, now, winW);
+        drawTomatoes(g.tomatoes, pics, now, winW);
     }
     SDL_Texture* block = nullptr;
     Game g = freshGame(0);
+    Pictures pics;
 };
 
 // Every pixel of the target, for comparing whole frames.
@@ -101,16 +103,16 @@ TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
         draw(2001, 960, prepared);
         EXPECT_TRUE(sameColor(readPixel(200, 200), kWhite)) << "a finished fade draws nothing";
     }
-    EXPECT_EQ(g.sprites.current.faded.size(), 1u) << "one copy, made for the one fade drawn";
+    EXPECT_EQ(pics.sprites.current.faded.size(), 1u) << "one copy, made for the one fade drawn";
 }
 
 TEST_F(TomatoDraw, WithoutFramesEveryTomatoIsARedSquare) {
-    g.splatFrames.clear();
+    pics.splatFrames.clear();
     Tomato faded = at(100, 100);
     faded.fading = true;
     faded.fadeStartedAt = 0;
     g.tomatoes.push_back(faded);
-    drawTomatoes(g, 5000, 960);
+    drawTomatoes(g.tomatoes, pics, 5000, 960);
     EXPECT_TRUE(sameColor(readPixel(90, 90), kFallbackColor));
     EXPECT_TRUE(sameColor(readPixel(109, 109), kFallbackColor));
     EXPECT_TRUE(sameColor(readPixel(110, 100), kWhite));
@@ -120,25 +122,25 @@ TEST_F(TomatoDraw, WithoutFramesEveryTomatoIsARedSquare) {
 TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
     // A hit thrown at Bob's body, played until its fade is over.
     const Layout l = computeLayout(960, 540, false, false);
-    launchTomato(g, 430, 320, 436, 326, 0, g.bobX, l.bobY, l.bobW, l.bobH);
-    launchTomato(g, 60, 400, 80, 80, 0, g.bobX, l.bobY, l.bobW, l.bobH);  // a miss that stays
+    launchTomato(g.tomatoes, SDL_FPoint{430, 320}, SDL_FPoint{436, 326}, 0, SDL_FRect{g.bob.bobX, l.bobY, l.bobW, l.bobH});
+    launchTomato(g.tomatoes, SDL_FPoint{60, 400}, SDL_FPoint{80, 80}, 0, SDL_FRect{g.bob.bobX, l.bobY, l.bobW, l.bobH});  // a miss that stays
     Tomato kept;
     std::uint64_t now = 0;
     while (g.tomatoes.size() == 2 && now < 5000) {
         kept = g.tomatoes[0];
-        updateTomatoes(g, now += 8, 0.008f, l);
+        updateTomatoesOf(g, now += 8, 0.008f, l);
     }
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the faded hit left the list";
     ASSERT_TRUE(kept.fading);
 
     // The frame drawn without it is the frame drawn with it.
     clearTo(kWhite);
-    drawTomatoes(g, now, 960);
+    drawTomatoes(g.tomatoes, pics, now, 960);
     const std::vector<Uint32> without = allPixels();
     Game with = g;
     with.tomatoes.insert(with.tomatoes.begin(), kept);
     clearTo(kWhite);
-    drawTomatoes(with, now, 960);
+    drawTomatoes(with.tomatoes, pics, now, 960);
     EXPECT_TRUE(allPixels() == without);
 }
 
@@ -159,11 +161,11 @@ TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
         SDL_GetTextureBlendMode(block, &mode);
         EXPECT_EQ(mode, SDL_BLENDMODE_BLEND) << winW;
-        EXPECT_EQ(g.sprites.current.layer.bakedMisses, 1) << winW;
-        EXPECT_EQ(g.sprites.current.winW, winW);
+        EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 1) << winW;
+        EXPECT_EQ(pics.sprites.current.winW, winW);
     }
     EXPECT_TRUE(sameColor(readPixel(300, 200), kInk)) << "the settled miss is drawn";
-    releaseSpriteCache(g.sprites);
-    EXPECT_TRUE(g.sprites.current.splats.empty());
-    EXPECT_TRUE(g.sprites.current.layer.tiles.empty());
+    releaseSpriteCache(pics.sprites);
+    EXPECT_TRUE(pics.sprites.current.splats.empty());
+    EXPECT_TRUE(pics.sprites.current.layer.tiles.empty());
 }

@@ -1,6 +1,6 @@
 // Tomatoes: hit or miss at the throw, flight, sticking, animation, fade and
 // scoring, and how they are drawn.
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
 #include "world/bob.h"
@@ -30,8 +30,8 @@ constexpr float kBodyY = 137 + 0.5f * 378;
 TEST(Tomatoes, HitOrMissIsDecidedAtTheThrow) {
     Game g = freshGame(0);
     const Layout l = startLayout();
-    throwTomato(g, l, bodyX(g.bobX), kBodyY, 100);           // on the body
-    throwTomato(g, l, g.bobX + 0.2f * 672, 137 + 0.2f * 378, 100);  // in his rectangle, off the figure
+    throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, 100, bobRect(g.bob.bobX, l));           // on the body
+    throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{g.bob.bobX + 0.2f * 672, 137 + 0.2f * 378}, 100, bobRect(g.bob.bobX, l));  // in his rectangle, off the figure
     ASSERT_EQ(g.tomatoes.size(), 2u);
     const Tomato& hit = g.tomatoes[0];
     EXPECT_FALSE(hit.missed);
@@ -45,8 +45,8 @@ TEST(Tomatoes, HitOrMissIsDecidedAtTheThrow) {
 
     // Bob walking under a miss's target during its flight does not make it a hit.
     Tomato& miss = g.tomatoes[1];
-    g.bobX = miss.targetX - 0.5f * 672;  // body now under the target's x
-    for (std::uint64_t now = 116; now < 2000; now += 16) updateTomatoes(g, now, 0.016f, l);
+    g.bob.bobX = miss.targetX - 0.5f * 672;  // body now under the target's x
+    for (std::uint64_t now = 116; now < 2000; now += 16) updateTomatoesOf(g, now, 0.016f, l);
     EXPECT_TRUE(miss.landed);
     EXPECT_FALSE(miss.stuck);
     EXPECT_FLOAT_EQ(miss.posX, miss.targetX);
@@ -55,9 +55,9 @@ TEST(Tomatoes, HitOrMissIsDecidedAtTheThrow) {
 
 TEST(Tomatoes, FlightTimeFromDistanceWithAFloor) {
     Game g = freshGame(0);
-    launchTomato(g, 0, 0, 900, 0, 0, -5000, 0, 10, 10);
-    launchTomato(g, 0, 0, 540, 720, 0, -5000, 0, 10, 10);
-    launchTomato(g, 50, 50, 52, 50, 0, -5000, 0, 10, 10);
+    launchTomato(g.tomatoes, SDL_FPoint{0, 0}, SDL_FPoint{900, 0}, 0, SDL_FRect{-5000, 0, 10, 10});
+    launchTomato(g.tomatoes, SDL_FPoint{0, 0}, SDL_FPoint{540, 720}, 0, SDL_FRect{-5000, 0, 10, 10});
+    launchTomato(g.tomatoes, SDL_FPoint{50, 50}, SDL_FPoint{52, 50}, 0, SDL_FRect{-5000, 0, 10, 10});
     EXPECT_FLOAT_EQ(g.tomatoes[0].duration, 1.0f);
     EXPECT_FLOAT_EQ(g.tomatoes[1].duration, 1.0f);
     EXPECT_FLOAT_EQ(g.tomatoes[2].duration, 0.12f);
@@ -65,10 +65,10 @@ TEST(Tomatoes, FlightTimeFromDistanceWithAFloor) {
     // Half way after half the time; on the target when the time is up.
     const Layout l = startLayout();
     g.tomatoes.resize(1);
-    updateTomatoes(g, 500, 0.5f, l);
+    updateTomatoesOf(g, 500, 0.5f, l);
     EXPECT_FLOAT_EQ(g.tomatoes[0].posX, 450);
     EXPECT_FALSE(g.tomatoes[0].landed);
-    updateTomatoes(g, 1000, 0.5f, l);
+    updateTomatoesOf(g, 1000, 0.5f, l);
     EXPECT_TRUE(g.tomatoes[0].landed);
     EXPECT_FLOAT_EQ(g.tomatoes[0].progress, 1.0f);
     EXPECT_FLOAT_EQ(g.tomatoes[0].posX, 900);
@@ -77,49 +77,49 @@ TEST(Tomatoes, FlightTimeFromDistanceWithAFloor) {
 TEST(Tomatoes, AHitLandsOnBobsMovedCentreAndFollowsHim) {
     Game g = freshGame(0);
     const Layout l = startLayout();
-    const float tx = bodyX(g.bobX) + 20, ty = kBodyY - 10;
-    throwTomato(g, l, tx, ty, 0);
+    const float tx = bodyX(g.bob.bobX) + 20, ty = kBodyY - 10;
+    throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{tx, ty}, 0, bobRect(g.bob.bobX, l));
     const Tomato& t = g.tomatoes[0];
     EXPECT_FLOAT_EQ(t.stickX, 20);
     EXPECT_FLOAT_EQ(t.stickY, -10);
-    g.bobX = 300;  // Bob walked away during the flight
-    updateTomatoes(g, 50, 0.05f, l);
+    g.bob.bobX = 300;  // Bob walked away during the flight
+    updateTomatoesOf(g, 50, 0.05f, l);
     EXPECT_FALSE(t.landed);
     EXPECT_LT(t.posX, tx) << "still flying towards the click point";
-    for (std::uint64_t now = 100; !t.landed && now < 2000; now += 50) updateTomatoes(g, now, 0.05f, l);
+    for (std::uint64_t now = 100; !t.landed && now < 2000; now += 50) updateTomatoesOf(g, now, 0.05f, l);
     EXPECT_TRUE(t.stuck);
     EXPECT_FLOAT_EQ(t.posX, bodyX(300) + 20);
     EXPECT_FLOAT_EQ(t.posY, kBodyY - 10);
-    g.bobX = 320;
-    updateTomatoes(g, 2100, 0.05f, l);
+    g.bob.bobX = 320;
+    updateTomatoesOf(g, 2100, 0.05f, l);
     EXPECT_FLOAT_EQ(t.posX, bodyX(320) + 20);
 }
 
 TEST(Tomatoes, AnimationStepsOncePerFrameCountingFromNow) {
     Game g = freshGame(0);
-    g.splatFrames = frames(30, 40);
+    g.splatDelays = splatDelays(frames(30, 40));
     const Layout l = startLayout();
-    launchTomato(g, 0, 0, 10, 10, 1000, -5000, 0, 10, 10);  // a miss
+    launchTomato(g.tomatoes, SDL_FPoint{0, 0}, SDL_FPoint{10, 10}, 1000, SDL_FRect{-5000, 0, 10, 10});  // a miss
     Tomato& t = g.tomatoes[0];
-    updateTomatoes(g, 1039, 0.016f, l);
+    updateTomatoesOf(g, 1039, 0.016f, l);
     EXPECT_EQ(t.frameIndex, 0);
-    updateTomatoes(g, 1040, 0.016f, l);
+    updateTomatoesOf(g, 1040, 0.016f, l);
     EXPECT_EQ(t.frameIndex, 1);
     EXPECT_EQ(t.frameStartedAt, 1040u);
-    updateTomatoes(g, 1500, 0.05f, l);  // a long frame still advances one step
+    updateTomatoesOf(g, 1500, 0.05f, l);  // a long frame still advances one step
     EXPECT_EQ(t.frameIndex, 2);
     EXPECT_EQ(t.frameStartedAt, 1500u);
-    updateTomatoes(g, 1539, 0.05f, l);
+    updateTomatoesOf(g, 1539, 0.05f, l);
     EXPECT_EQ(t.frameIndex, 2);
 
     // A miss plays to its last frame and stays there.
     std::uint64_t now = 1540;
-    for (int i = 0; i < 40; ++i, now += 40) updateTomatoes(g, now, 0.04f, l);
+    for (int i = 0; i < 40; ++i, now += 40) updateTomatoesOf(g, now, 0.04f, l);
     EXPECT_EQ(t.frameIndex, 29);
     EXPECT_TRUE(t.animDone);
     EXPECT_FALSE(t.fading);
     EXPECT_EQ(tomatoOpacity(t, now + 5000), 255);
-    EXPECT_EQ(g.points, 0);
+    EXPECT_EQ(g.progress.points, 0);
 }
 
 TEST(Tomatoes, GifDelaysBelowTwentyAreRaised) {
@@ -137,10 +137,10 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
     } cases[] = {{30, false, 16}, {14, true, 0}, {0, true, 0}};
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.splatFrames = frames(c.frameCount, 40);
+        g.splatDelays = splatDelays(frames(c.frameCount, 40));
         const Layout l = startLayout();
         // A short throw straight onto Bob's body: lands after 0.12 s.
-        launchTomato(g, bodyX(g.bobX) - 10, kBodyY, bodyX(g.bobX), kBodyY, 0, g.bobX, 137, 672, 378);
+        launchTomato(g.tomatoes, SDL_FPoint{bodyX(g.bob.bobX) - 10, kBodyY}, SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
         const Tomato& t = g.tomatoes[0];
         StreamCapture out(std::cout);
         std::uint64_t now = 0;
@@ -150,7 +150,7 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
             now += 40;
             g.scoredThisFrame = false;
             const bool wasLanded = t.landed;
-            updateTomatoes(g, now, 0.04f, l);
+            updateTomatoesOf(g, now, 0.04f, l);
             landedThisFrame = !wasLanded && t.landed;
             if (g.scoredThisFrame) scoredAt = t.frameIndex;
         }
@@ -158,17 +158,17 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
             EXPECT_TRUE(landedThisFrame) << c.frameCount << " frames";
         else
             EXPECT_EQ(scoredAt, c.scoringIndex) << c.frameCount << " frames";
-        EXPECT_EQ(g.points, 1);
+        EXPECT_EQ(g.progress.points, 1);
         EXPECT_EQ(out.text(), "Tomato Points: 1\n");
-        EXPECT_EQ(g.bobLastEat, now);
+        EXPECT_EQ(g.bob.bobLastEat, now);
         EXPECT_EQ(t.fadeStartedAt, now);
         if (c.frameCount == 0) continue;
 
         // Never a second point, and the fade runs over one second.
         g.scoredThisFrame = false;
-        updateTomatoes(g, now + 500, 0.05f, l);
+        updateTomatoesOf(g, now + 500, 0.05f, l);
         EXPECT_FALSE(g.scoredThisFrame);
-        EXPECT_EQ(g.points, 1);
+        EXPECT_EQ(g.progress.points, 1);
         EXPECT_EQ(tomatoOpacity(t, now), 255);
         EXPECT_EQ(tomatoOpacity(t, now + 500), 127);
         EXPECT_EQ(tomatoOpacity(t, now + 999), 0);
@@ -178,34 +178,34 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
 TEST(Tomatoes, TwoScoresInOneFramePrintTwoLinesAndFlagOnce) {
     Game g = freshGame(0);
     const Layout l = startLayout();
-    g.points = 7;
+    g.progress.points = 7;
     for (int i = 0; i < 2; ++i)
-        launchTomato(g, bodyX(g.bobX) - 5, kBodyY, bodyX(g.bobX), kBodyY, 0, g.bobX, 137, 672, 378);
+        launchTomato(g.tomatoes, SDL_FPoint{bodyX(g.bob.bobX) - 5, kBodyY}, SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     StreamCapture out(std::cout);
-    updateTomatoes(g, 200, 0.05f, l);
+    updateTomatoesOf(g, 200, 0.05f, l);
     EXPECT_FALSE(g.scoredThisFrame);
-    updateTomatoes(g, 300, 0.05f, l);
-    updateTomatoes(g, 400, 0.05f, l);
+    updateTomatoesOf(g, 300, 0.05f, l);
+    updateTomatoesOf(g, 400, 0.05f, l);
     EXPECT_TRUE(g.scoredThisFrame);
-    EXPECT_EQ(g.points, 9);
+    EXPECT_EQ(g.progress.points, 9);
     EXPECT_EQ(out.text(), "Tomato Points: 8\nTomato Points: 9\n");
 }
 
 TEST(Tomatoes, PointsStopAtTheLargestInt) {
     Game g = freshGame(0);
     const Layout l = startLayout();
-    g.points = INT_MAX - 1;
+    g.progress.points = INT_MAX - 1;
     for (int i = 0; i < 2; ++i)
-        launchTomato(g, bodyX(g.bobX) - 5, kBodyY, bodyX(g.bobX), kBodyY, 0, g.bobX, 137, 672, 378);
+        launchTomato(g.tomatoes, SDL_FPoint{bodyX(g.bob.bobX) - 5, kBodyY}, SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     StreamCapture out(std::cout);
-    updateTomatoes(g, 500, 0.5f, l);
-    EXPECT_EQ(g.points, INT_MAX);
+    updateTomatoesOf(g, 500, 0.5f, l);
+    EXPECT_EQ(g.progress.points, INT_MAX);
     EXPECT_EQ(out.text(), "Tomato Points: 2147483647\nTomato Points: 2147483647\n");
 }
 
 TEST(Tomatoes, FadedHitsLeaveTheListButEverythingVisibleStays) {
     Game g = freshGame(0);
-    g.splatFrames = frames(30, 40);
+    g.splatDelays = splatDelays(frames(30, 40));
     const Layout l = startLayout();
     std::uint64_t now = 0;
     StreamCapture out(std::cout);
@@ -215,16 +215,16 @@ TEST(Tomatoes, FadedHitsLeaveTheListButEverythingVisibleStays) {
     for (int frame = 0; frame < 75000; ++frame) {
         now += 8;
         if (frame % 25 == 0)
-            launchTomato(g, 50, 400, bodyX(g.bobX), kBodyY, now, g.bobX, 137, 672, 378);
+            launchTomato(g.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, now, SDL_FRect{g.bob.bobX, 137, 672, 378});
         if (frame % 5000 == 0) {
-            launchTomato(g, 50, 400, 5, 5, now, g.bobX, 137, 672, 378);
+            launchTomato(g.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{5, 5}, now, SDL_FRect{g.bob.bobX, 137, 672, 378});
             ++misses;
         }
-        updateTomatoes(g, now, 0.008f, l);
+        updateTomatoesOf(g, now, 0.008f, l);
         longest = std::max(longest, g.tomatoes.size());
     }
-    for (int frame = 0; frame < 300; ++frame) updateTomatoes(g, now += 8, 0.008f, l);
-    EXPECT_EQ(g.points, 75000 / 25);
+    for (int frame = 0; frame < 300; ++frame) updateTomatoesOf(g, now += 8, 0.008f, l);
+    EXPECT_EQ(g.progress.points, 75000 / 25);
     EXPECT_LT(longest, 60u);
     int missesLeft = 0;
     for (const Tomato& t : g.tomatoes) missesLeft += t.missed;
@@ -234,9 +234,8 @@ TEST(Tomatoes, FadedHitsLeaveTheListButEverythingVisibleStays) {
     // place of its own is dropped.
     Game squares = freshGame(0);
     for (int i = 0; i < 20; ++i)
-        launchTomato(squares, 50, 400, bodyX(squares.bobX) + static_cast<float>(i), kBodyY, 0, squares.bobX,
-                     137, 672, 378);
-    for (std::uint64_t t = 8; t < 5000; t += 8) updateTomatoes(squares, t, 0.008f, l);
+        launchTomato(squares.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{bodyX(squares.bob.bobX) + static_cast<float>(i), kBodyY}, 0, SDL_FRect{squares.bob.bobX, 137, 672, 378});
+    for (std::uint64_t t = 8; t < 5000; t += 8) updateTomatoesOf(squares, t, 0.008f, l);
     EXPECT_EQ(squares.tomatoes.size(), 20u);
 }
 
@@ -262,28 +261,28 @@ TEST(Tomatoes, ASquareHiddenForGoodUnderALaterOneIsDropped) {
     constexpr float kFirstY = 100, kSecondY = 110;  // launch heights tell the two apart
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.splatFrames = frames(c.frameCount, 40);
+        g.splatDelays = splatDelays(frames(c.frameCount, 40));
         const Layout l = startLayout();
         const float cx = bodyX(100), cy = kBodyY;
         StreamCapture out(std::cout);
         if (c.firstIsMiss)
-            launchTomato(g, cx, kFirstY, cx + c.dx, cy + c.dy, 0, -5000, 0, 1, 1);  // Bob far away
+            launchTomato(g.tomatoes, SDL_FPoint{cx, kFirstY}, SDL_FPoint{cx + c.dx, cy + c.dy}, 0, SDL_FRect{-5000, 0, 1, 1});  // Bob far away
         else
-            launchTomato(g, cx + 20, kFirstY, cx + 20, cy - 10, 0, 100, 137, 672, 378);
+            launchTomato(g.tomatoes, SDL_FPoint{cx + 20, kFirstY}, SDL_FPoint{cx + 20, cy - 10}, 0, SDL_FRect{100, 137, 672, 378});
         std::uint64_t now = 0;
-        for (; now < 500; now += 10) updateTomatoes(g, now, 0.01f, l);
+        for (; now < 500; now += 10) updateTomatoesOf(g, now, 0.01f, l);
         ASSERT_TRUE(g.tomatoes[0].landed) << c.what;
 
-        launchTomato(g, cx + c.dx, kSecondY, cx + c.dx, cy + c.dy, now, 100, 137, 672, 378);
+        launchTomato(g.tomatoes, SDL_FPoint{cx + c.dx, kSecondY}, SDL_FPoint{cx + c.dx, cy + c.dy}, now, SDL_FRect{100, 137, 672, 378});
         ASSERT_FALSE(g.tomatoes[1].missed) << c.what;
-        updateTomatoes(g, now += 10, 0.01f, l);
+        updateTomatoesOf(g, now += 10, 0.01f, l);
         EXPECT_EQ(g.tomatoes.size(), 2u) << c.what << ": the second one is still in flight";
-        for (int i = 0; i < 50; ++i) updateTomatoes(g, now += 10, 0.01f, l);
+        for (int i = 0; i < 50; ++i) updateTomatoesOf(g, now += 10, 0.01f, l);
         ASSERT_TRUE(g.tomatoes.back().scored) << c.what;
         EXPECT_EQ(g.tomatoes.size(), c.leftAfter) << c.what;
         EXPECT_EQ(g.tomatoes.back().startY, kSecondY) << c.what << ": the later one stays";
         EXPECT_EQ(g.tomatoes.front().startY, c.leftAfter == 1 ? kSecondY : kFirstY) << c.what;
-        EXPECT_EQ(g.points, c.firstIsMiss ? 1 : 2) << c.what << ": a dropped square keeps its point";
+        EXPECT_EQ(g.progress.points, c.firstIsMiss ? 1 : 2) << c.what << ": a dropped square keeps its point";
     }
 }
 
@@ -308,26 +307,27 @@ std::vector<Uint32> targetPixels() {
 // likely at an offset of its own, as Bob stands at a fractional x). Plays
 // one frame of the world but the tomatoes' update.
 void playBusyFrame(Game& g, const Layout& l, std::uint64_t now, float dt, int frame, bool hitsElsewhere) {
-    updateBob(g, now, dt, l);
-    updateHelpers(g, now, l);
-    const float cx = g.bobX + 0.5f * l.bobW;
+    updateBob(g.bob, g.rng, now, dt, l.bobW, l.winW);
+    updateHelpers(g.helpers, g.tomatoes, g.progress, now, bobRect(g.bob.bobX, l), windowSize(l));
+    const float cx = g.bob.bobX + 0.5f * l.bobW;
     const float kidsY = l.bobY + 0.52f * l.bobH;
-    if (frame % 40 == 0) throwTomato(g, l, cx, kidsY, now);      // the kids' spot
-    if (frame % 55 == 0) throwTomato(g, l, cx, kidsY + 1, now);  // one pixel below it
+    if (frame % 40 == 0) throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{cx, kidsY}, now, bobRect(g.bob.bobX, l));      // the kids' spot
+    if (frame % 55 == 0) throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{cx, kidsY + 1}, now, bobRect(g.bob.bobX, l));  // one pixel below it
     if (hitsElsewhere && frame % 70 == 0)
-        throwTomato(g, l, cx + static_cast<float>(frame / 70 % 7) * 9, l.bobY + 0.6f * l.bobH, now);
-    if (frame % 130 == 0) throwTomato(g, l, 300 + static_cast<float>(frame / 130 % 11) * 40, 80, now);  // above Bob
+        throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{cx + static_cast<float>(frame / 70 % 7) * 9, l.bobY + 0.6f * l.bobH}, now, bobRect(g.bob.bobX, l));
+    if (frame % 130 == 0) throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{300 + static_cast<float>(frame / 130 % 11) * 40, 80}, now, bobRect(g.bob.bobX, l));  // above Bob
 }
 
 class FallbackSquares : public HeadlessSdl {
 protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
-        g.helperCount = 10;
-        g.speedUpgrades = 6;  // 350 ms between throws, the fastest
-        resetHelpers(g, 0);
+        g.progress.helperCount = 10;
+        g.progress.speedUpgrades = 6;  // 350 ms between throws, the fastest
+        resetHelpers(g.helpers, g.progress.helperCount, 0);
     }
     Game g = freshGame(0);
+    Pictures pics;  // no splat frames: every tomato a red square
     const Layout l = startLayout();
     StreamCapture out{std::cout};
 };
@@ -341,34 +341,36 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
     std::vector<Tomato> everyTomato;
     Game alone = freshGame(0);
     std::uint64_t now = 0;
-    int compared = 0;
+    int comparedWithDrops = 0;  // comparisons of a picture with squares, while the game had dropped some
     for (int frame = 1; frame <= 2500; ++frame) {  // 20 s
         now += 8;
         const std::size_t before = g.tomatoes.size();
         playBusyFrame(g, l, now, 0.008f, frame, true);
         everyTomato.insert(everyTomato.end(), g.tomatoes.begin() + static_cast<std::ptrdiff_t>(before),
                            g.tomatoes.end());
-        updateTomatoes(g, now, 0.008f, l);
+        updateTomatoesOf(g, now, 0.008f, l);
         for (Tomato& t : everyTomato) {
-            alone.bobX = g.bobX;
+            alone.bob.bobX = g.bob.bobX;
             alone.tomatoes.assign(1, t);
-            updateTomatoes(alone, now, 0.008f, l);
+            updateTomatoesOf(alone, now, 0.008f, l);
             t = alone.tomatoes.at(0);
         }
         if (frame % 125 != 0) continue;
         clearTo(SDL_Color{255, 255, 255, 255});
-        drawTomatoes(g, now, l.winW);
+        drawTomatoes(g.tomatoes, pics, now, l.winW);
         const std::vector<Uint32> kept = targetPixels();
         Game reference = g;
         reference.tomatoes = everyTomato;
         clearTo(SDL_Color{255, 255, 255, 255});
-        drawTomatoes(reference, now, l.winW);
+        drawTomatoes(reference.tomatoes, pics, now, l.winW);
         ASSERT_EQ(kept, targetPixels()) << "the pictures differ at " << now << " ms";
-        ++compared;
+        const bool squaresDrawn = std::count(kept.begin(), kept.end(), kept.front()) < std::ssize(kept);
+        comparedWithDrops += squaresDrawn && g.tomatoes.size() < everyTomato.size();
     }
-    EXPECT_EQ(compared, 20);
-    // The comparison means something: squares were dropped, squares of each
-    // kind are on screen.
+    // The comparison means something: squares were dropped while they were
+    // compared (from the second of the 20 comparisons on), and by the end,
+    // squares of each kind are on screen.
+    EXPECT_GE(comparedWithDrops, 15);
     EXPECT_LT(g.tomatoes.size() * 10, everyTomato.size());
     int misses = 0, onBob = 0;
     for (const Tomato& t : g.tomatoes) {
@@ -388,11 +390,11 @@ TEST_F(FallbackSquares, TenMinutesOfTenKidsKeepTheListSmall) {
         const std::size_t before = g.tomatoes.size();
         playBusyFrame(g, l, now, 0.008f, frame, false);
         thrown += g.tomatoes.size() - before;
-        updateTomatoes(g, now, 0.008f, l);
+        updateTomatoesOf(g, now, 0.008f, l);
         longest = std::max(longest, g.tomatoes.size());
     }
     EXPECT_GT(thrown, 17000u);
-    EXPECT_GT(g.points, 17000);
+    EXPECT_GT(g.progress.points, 17000);
     // The tomatoes in flight, two squares on Bob, and the misses, which stay
     // for good: 75000 / 130 of them.
     const std::size_t misses = 75000 / 130;

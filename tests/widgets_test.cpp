@@ -1,5 +1,5 @@
 // Buttons, panels and the HUD, checked by their pixels.
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_path.h"
@@ -101,8 +101,8 @@ TEST_F(Widgets, PanelFrame) {
 TEST_F(Widgets, HudLinesAndButtonsInOrder) {
     ScratchHome home;
     Game g = freshGame(0);
-    g.points = 42;
-    g.helperCount = 3;
+    g.progress.points = 42;
+    g.progress.helperCount = 3;
     activeSaveSlot = 7;
     Layout l = computeLayout(960, 540, false, false);
     for (const auto& [text, color] : {std::pair{"TOMATO POINTS: 42", kHudPointsColor},
@@ -112,7 +112,7 @@ TEST_F(Widgets, HudLinesAndButtonsInOrder) {
                                       std::pair{"SAVES", kButtonText}}) {
         clearTo(kWhite);
         clearTextCache();
-        drawHud(g, l);
+        drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, l.shopButton, l.saveButton, l.savesButton);
         EXPECT_TRUE(gTextCache.entries.count(textCacheKey(text, color))) << text;
     }
     EXPECT_TRUE(sameColor(readPixel(900, 50), kButtonFill)) << "SHOP";
@@ -124,7 +124,7 @@ TEST_F(Widgets, HudLinesAndButtonsInOrder) {
     clearTextCache();
     clearTo(kWhite);
     l.saveButton.rect = SDL_FRect{0, 0, 300, 100};
-    drawHud(g, l);
+    drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, l.shopButton, l.saveButton, l.savesButton);
     int points = 0, helpers = 0, slot = 0;
     for (int x = 15; x < 200; ++x)
         for (int y = 10; y < 85; ++y) {

@@ -3,11 +3,11 @@
 // one click: SDL's copies of a press in the other event kind are dropped.
 #include "ui/input.h"
 
-#include "app/game.h"
-#include "app/layout.h"
-#include "app/process.h"
+#include "save/save_slots.h"
+#include "ui/layout.h"
 #include "ui/save_panel.h"
 #include "ui/shop.h"
+#include "world/game.h"
 #include "world/tomatoes.h"
 
 bool isCopiedTouch(SDL_TouchID touchID) {
@@ -37,12 +37,12 @@ void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
             break;
         }
     }
-    if (takeHangUp()) g.running = false;  // as closing the window: the last save follows
 }
 
 void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
     if (insideButton(x, y, layout.savesButton.rect)) {
         g.savePanelOpen = !g.savePanelOpen;
+        if (g.savePanelOpen) g.slotFiles = readSlotFiles();  // the markers it shows until it closes
     } else if (insideButton(x, y, layout.saveButton.rect)) {
         handleSaveButton(g);
     } else if (g.savePanelOpen) {
@@ -52,6 +52,6 @@ void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t n
     } else if (g.shopOpen) {
         handleShopClick(g, layout, x, y, now);
     } else {
-        throwTomato(g, layout, x, y, now);
+        throwTomato(g.tomatoes, windowSize(layout), SDL_FPoint{x, y}, now, bobRect(g.bob.bobX, layout));
     }
 }

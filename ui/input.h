@@ -13,9 +13,10 @@ struct Layout;
 // the left press it also makes of the same press is the one that counts.
 bool isCopiedTouch(SDL_TouchID touchID);
 
-// Drains the SDL event queue for this frame. A quit request, or a hang-up
-// (SIGHUP) since the last frame, ends the loop after this frame.
+// Drains the SDL event queue for this frame. A quit request ends the loop
+// after this frame.
 void pumpEvents(Game& g, const Layout& layout, std::uint64_t now);
 
-// Routes one click point: panel toggles, SAVE, open panels, or a throw.
+// Routes one click point: panel toggles, SAVE, open panels, or a throw. The
+// save-slot panel reads the slot files as it opens.
 void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now);

@@ -2,14 +2,14 @@
 // to another slot, and starting a new save in the first free one.
 #include "ui/save_panel.h"
 
-#include "app/console.h"
-#include "app/game.h"
-#include "app/layout.h"
+#include "render/console.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_file.h"
 #include "save/save_path.h"
 #include "save/save_slots.h"
+#include "ui/layout.h"
+#include "world/game.h"
 #include "world/kids.h"
 
 #include <iostream>
@@ -24,10 +24,15 @@ constexpr float kLegendX = 20, kLegendY = 257;
 
 }  // namespace
 
-void handleSaveButton(const Game& g) {
+bool saveProgress(Game& g) {
+    if (!saveGame(g.progress)) return false;
+    noteSaved(g.slotFiles, activeSaveSlot);
+    return true;
+}
+
+void handleSaveButton(Game& g) {
     // After a failed save its own line stands alone.
-    if (saveGame(g.points, g.helperCount, g.speedUpgrades))
-        writeLine(std::cout, "Saved slot " + std::to_string(activeSaveSlot) + "!");
+    if (saveProgress(g)) writeLine(std::cout, "Saved slot " + std::to_string(activeSaveSlot) + "!");
 }
 
 void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
@@ -42,11 +47,9 @@ void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::
 
 void selectSlot(Game& g, int slot, std::uint64_t now) {
     activeSaveSlot = slot;
-    g.points = 0;
-    g.helperCount = 0;
-    g.speedUpgrades = 0;
-    loadGame(g.points, g.helperCount, g.speedUpgrades);
-    resetHelpers(g, now);
+    g.progress = SaveData{};
+    loadGame(g.progress);
+    resetHelpers(g.helpers, g.progress.helperCount, now);
     writeLine(std::cout, "Selected save slot " + std::to_string(slot) + "!");
     g.savePanelOpen = false;
 }
@@ -62,18 +65,19 @@ void createNewSave(Game& g, std::uint64_t now) {
         return;
     }
     activeSaveSlot = freeSlot;
-    g.points = 0;
-    g.helperCount = 0;
-    g.speedUpgrades = 0;
-    resetHelpers(g, now);
-    if (saveGame(0, 0, 0)) writeLine(std::cout, "Created new save in slot " + std::to_string(freeSlot) + "!");
+    g.progress = SaveData{};
+    resetHelpers(g.helpers, g.progress.helperCount, now);
+    if (saveProgress(g)) writeLine(std::cout, "Created new save in slot " + std::to_string(freeSlot) + "!");
     g.savePanelOpen = false;
 }
 
-void drawSavePanelContents(const Layout& layout) {
+void drawSavePanelContents(const Game& g, const Layout& layout) {
     const SDL_FRect& p = layout.savePanel;
     drawText(p.x + kTitleX, p.y + kTitleY, "CHOOSE SAVE SLOT", kTitleColor);
-    for (const Button& slot : layout.slotButtons) drawButton(slot, true);
+    for (int n = 1; n <= kSlotCount; ++n) {
+        const Button& slot = layout.slotButtons[static_cast<std::size_t>(n - 1)];
+        drawButton(Button{slot.rect, slot.label + slotMarker(n, activeSaveSlot, g.slotFiles)}, true);
+    }
     drawButton(layout.newSaveButton, true);
     drawText(p.x + kLegendX, p.y + kLegendY, "* = selected   + = saved", kLegendColor);
 }

@@ -2,9 +2,8 @@
 // his eating picture for a second after each tomato that scores.
 #include "world/bob.h"
 
-#include "app/game.h"
-#include "app/layout.h"
-#include "render/text.h"
+#include "render/renderer.h"
+#include "world/pictures.h"
 #include "world/sprite_cache.h"
 
 #include <cmath>
@@ -42,73 +41,73 @@ float unitFloatFromBits(std::uint32_t x) {
     return u < 1.0f ? u : std::nextafter(1.0f, 0.0f);
 }
 
-void updateBob(Game& g, std::uint64_t now, float dt, const Layout& layout) {
+void updateBob(Bob& bob, std::mt19937& rng, std::uint64_t now, float dt, float bobW, int winW) {
     const float seconds = static_cast<float>(now) / 1000.0f;
-    if (!(seconds < g.bobPauseUntil)) {
-        if (now - g.bobLastDecision > kBobDecisionIntervalMs) {
+    if (!(seconds < bob.bobPauseUntil)) {
+        if (now - bob.bobLastDecision > kBobDecisionIntervalMs) {
             std::uniform_int_distribution<int> pauseDraw(0, kBobPauseOneIn - 1);
-            if (pauseDraw(g.rng) != 0) {
+            if (pauseDraw(rng) != 0) {
                 std::uniform_int_distribution<int> dirDraw(0, 1);
-                g.bobDir = dirDraw(g.rng) == 1 ? 1.0f : -1.0f;
-                g.bobLastDecision = now;
+                bob.bobDir = dirDraw(rng) == 1 ? 1.0f : -1.0f;
+                bob.bobLastDecision = now;
             } else {
-                const float u = unitFloatFromBits(static_cast<std::uint32_t>(g.rng()));
-                g.bobLastDecision = now;
-                g.bobPauseUntil = (u + u + kBobMinPauseS) + seconds;
+                const float u = unitFloatFromBits(static_cast<std::uint32_t>(rng()));
+                bob.bobLastDecision = now;
+                bob.bobPauseUntil = (u + u + kBobMinPauseS) + seconds;
             }
         }
-        g.bobX += g.bobDir * kBobWalkSpeedPxPerS * dt;
+        bob.bobX += bob.bobDir * kBobWalkSpeedPxPerS * dt;
     }
 
-    const float leftBound = kBobLeftBoundOfW * layout.bobW;
-    const float rightBound = static_cast<float>(layout.winW) - kBobRightBoundOfW * layout.bobW;
-    if (g.bobX < leftBound) {
-        g.bobX = leftBound;
-        g.bobDir = 1.0f;
+    const float leftBound = kBobLeftBoundOfW * bobW;
+    const float rightBound = static_cast<float>(winW) - kBobRightBoundOfW * bobW;
+    if (bob.bobX < leftBound) {
+        bob.bobX = leftBound;
+        bob.bobDir = 1.0f;
     }
-    if (g.bobX > rightBound) {
-        g.bobX = rightBound;
-        g.bobDir = -1.0f;
+    if (bob.bobX > rightBound) {
+        bob.bobX = rightBound;
+        bob.bobDir = -1.0f;
     }
 }
 
-void drawBob(const Game& g, std::uint64_t now, const Layout& layout) {
-    SDL_Texture* picture = now - g.bobLastEat < kBobEatShowMs ? g.bobEatTexture : g.bobIdleTexture;
-    const SDL_FRect dst{g.bobX, layout.bobY, layout.bobW, layout.bobH};
+void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect) {
+    SDL_Texture* picture = now - bob.bobLastEat < kBobEatShowMs ? pictures.bobEatTexture : pictures.bobIdleTexture;
     // From a copy already scaled to his size; the picture itself if none can be made.
-    if (!drawScaledPicture(g.sprites, picture, dst)) SDL_RenderTexture(gRenderer, picture, nullptr, &dst);
+    if (!drawScaledPicture(pictures.sprites, picture, rect)) SDL_RenderTexture(gRenderer, picture, nullptr, &rect);
 }
 
-bool pointNearSegment(float px, float py, float ax, float ay, float bx, float by, float r) {
-    const float dx = bx - ax;
-    const float dy = by - ay;
+bool pointNearSegment(SDL_FPoint p, SDL_FPoint a, SDL_FPoint b, float r) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
     const float lengthSq = dx * dx + dy * dy;
     float t = 0.0f;
     if (lengthSq > kDegenerateSegment) {
-        t = ((px - ax) * dx + (py - ay) * dy) / lengthSq;
+        t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSq;
         if (t < 0.0f)
             t = 0.0f;
         else if (t > 1.0f)
             t = 1.0f;
     }
-    const float cx = ax + t * dx;
-    const float cy = ay + t * dy;
-    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r;
+    const float cx = a.x + t * dx;
+    const float cy = a.y + t * dy;
+    return (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) <= r * r;
 }
 
-bool hitBob(float px, float py, float x, float y, float w, float h) {
+bool hitBob(SDL_FPoint p, const SDL_FRect& rect) {
+    const float x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     const float cx = kHeadCenterX * w + x;
     const float cy = kHeadCenterY * h + y;
     const float headR = kHeadRadiusOfW * w;
-    if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= headR * headR) return true;
+    if ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) <= headR * headR) return true;
 
-    if (px >= kBodyLeft * w + x && px <= kBodyRight * w + x && py >= kBodyTop * h + y &&
-        py <= kBodyBottom * h + y)
+    if (p.x >= kBodyLeft * w + x && p.x <= kBodyRight * w + x && p.y >= kBodyTop * h + y &&
+        p.y <= kBodyBottom * h + y)
         return true;
 
     const float limbR = kLimbRadiusOfW * w;
     for (const Limb& l : kLimbs) {
-        if (pointNearSegment(px, py, l.ax * w + x, l.ay * h + y, l.bx * w + x, l.by * h + y, limbR))
+        if (pointNearSegment(p, SDL_FPoint{l.ax * w + x, l.ay * h + y}, SDL_FPoint{l.bx * w + x, l.by * h + y}, limbR))
             return true;
     }
     return false;

@@ -1,10 +1,12 @@
 // Bob: his walk, his pauses, his picture and the shape a tomato must hit.
 #pragma once
 
-#include <cstdint>
+#include <SDL3/SDL.h>
 
-struct Game;
-struct Layout;
+#include <cstdint>
+#include <random>
+
+struct Pictures;
 
 inline constexpr float kBobStartX = 100.0f;                    // px, left edge when play begins
 inline constexpr float kBobWalkSpeedPxPerS = 350.0f;
@@ -15,17 +17,27 @@ inline constexpr std::uint64_t kBobEatShowMs = 1000;           // eating picture
 inline constexpr float kBobLeftBoundOfW = -0.2f;               // bobX >= -0.2 bobW
 inline constexpr float kBobRightBoundOfW = 0.8f;               // bobX <= winW - 0.8 bobW
 
-// Advances Bob by one frame: decisions, walking, clamping to his bounds.
-void updateBob(Game& g, std::uint64_t now, float dt, const Layout& layout);
+// Bob's motion.
+struct Bob {
+    float bobX = kBobStartX;            // px, left edge
+    float bobDir = 1.0f;                // +1 right, -1 left
+    float bobPauseUntil = 0.0f;         // s on the now clock
+    std::uint64_t bobLastDecision = 0;  // ms, now of the last turn-or-pause decision
+    std::uint64_t bobLastEat = 0;       // ms, now of the last tomato that began its fade on him
+};
+
+// Advances Bob by one frame: decisions (drawn from rng), walking, clamping to
+// his bounds in a window winW wide where he is bobW wide.
+void updateBob(Bob& bob, std::mt19937& rng, std::uint64_t now, float dt, float bobW, int winW);
 
 // Draws Bob's idle or eating picture in his rectangle.
-void drawBob(const Game& g, std::uint64_t now, const Layout& layout);
+void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect);
 
-// Whether (px, py) is on Bob's figure when his picture fills (x, y, w, h).
-bool hitBob(float px, float py, float x, float y, float w, float h);
+// Whether p is on Bob's figure when his picture fills rect.
+bool hitBob(SDL_FPoint p, const SDL_FRect& rect);
 
-// Whether (px, py) lies within r of the segment from a to b.
-bool pointNearSegment(float px, float py, float ax, float ay, float bx, float by, float r);
+// Whether p lies within r of the segment from a to b.
+bool pointNearSegment(SDL_FPoint p, SDL_FPoint a, SDL_FPoint b, float r);
 
 // A float in [0, 1) from one 32-bit engine output: x * 2^-32 in single
 // precision, with a rounded-up 1.0 pulled back below 1.

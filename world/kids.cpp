@@ -2,9 +2,7 @@
 // throw at Bob's body on their own timers.
 #include "world/kids.h"
 
-#include "app/game.h"
-#include "app/layout.h"
-#include "render/text.h"
+#include "render/renderer.h"
 #include "world/tomatoes.h"
 
 namespace {
@@ -45,34 +43,33 @@ float kidStationX(int i, int winW) {
     return i % 2 == 0 ? along : static_cast<float>(winW) - along;
 }
 
-void resetHelpers(Game& g, std::uint64_t base) {
-    g.helpers.clear();
-    for (int k = 0; k < g.helperCount; ++k)
-        g.helpers.push_back(Helper{base + kKidFirstThrowMs + kKidStaggerMs * static_cast<std::uint64_t>(k), 0});
+void resetHelpers(std::vector<Helper>& helpers, int helperCount, std::uint64_t base) {
+    helpers.clear();
+    for (int k = 0; k < helperCount; ++k)
+        helpers.push_back(Helper{base + kKidFirstThrowMs + kKidStaggerMs * static_cast<std::uint64_t>(k), 0});
 }
 
-void addHelper(Game& g, std::uint64_t now) { g.helpers.push_back(Helper{now + kKidFirstThrowMs, 0}); }
+void addHelper(std::vector<Helper>& helpers, std::uint64_t now) { helpers.push_back(Helper{now + kKidFirstThrowMs, 0}); }
 
-void updateHelpers(Game& g, std::uint64_t now, const Layout& layout) {
-    while (static_cast<int>(g.helpers.size()) < g.helperCount) addHelper(g, now);
+void updateHelpers(std::vector<Helper>& helpers, std::vector<Tomato>& tomatoes, const SaveData& progress,
+                   std::uint64_t now, const SDL_FRect& bob, SDL_Point window) {
+    while (static_cast<int>(helpers.size()) < progress.helperCount) addHelper(helpers, now);
 
-    const float startY = static_cast<float>(layout.winH - kKidThrowHeight);
-    const float targetX = g.bobX + 0.5f * layout.bobW;
-    const float targetY = layout.bobY + kKidTargetYOfH * layout.bobH;
-    for (int i = 0; i < g.helperCount; ++i) {
-        Helper& kid = g.helpers[i];
+    const float startY = static_cast<float>(window.y - kKidThrowHeight);
+    const SDL_FPoint target{bob.x + 0.5f * bob.w, bob.y + kKidTargetYOfH * bob.h};
+    for (int i = 0; i < progress.helperCount; ++i) {
+        Helper& kid = helpers[static_cast<std::size_t>(i)];
         if (now < kid.nextThrow) continue;
         kid.throwPoseUntil = now + kKidThrowPoseMs;
-        launchTomato(g, kidStationX(i, layout.winW), startY, targetX, targetY, now, g.bobX,
-                     layout.bobY, layout.bobW, layout.bobH);
-        kid.nextThrow = now + kidThrowIntervalMs(g.speedUpgrades);
+        launchTomato(tomatoes, SDL_FPoint{kidStationX(i, window.x), startY}, target, now, bob);
+        kid.nextThrow = now + kidThrowIntervalMs(progress.speedUpgrades);
     }
 }
 
-void drawHelpers(const Game& g, std::uint64_t now, const Layout& layout) {
-    const float y = static_cast<float>(layout.winH + kKidFeetBelowEdge);
-    for (int i = 0; i < g.helperCount && i < static_cast<int>(g.helpers.size()); ++i)
-        drawHelper(kidStationX(i, layout.winW), y, 1.0f, now < g.helpers[i].throwPoseUntil);
+void drawHelpers(const std::vector<Helper>& helpers, int helperCount, std::uint64_t now, SDL_Point window) {
+    const float y = static_cast<float>(window.y + kKidFeetBelowEdge);
+    for (int i = 0; i < helperCount && i < static_cast<int>(helpers.size()); ++i)
+        drawHelper(kidStationX(i, window.x), y, 1.0f, now < helpers[static_cast<std::size_t>(i)].throwPoseUntil);
 }
 
 void drawHelper(float x, float y, float scale, bool throwing) {

@@ -1,10 +1,13 @@
 // Helper kids: where they stand, when they throw, how they look.
 #pragma once
 
-#include <cstdint>
+#include "save/save_format.h"
+#include "world/tomato.h"
 
-struct Game;
-struct Layout;
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <vector>
 
 struct Helper {
     std::uint64_t nextThrow = 0;       // ms, throws in the first frame at or after it
@@ -31,16 +34,20 @@ std::uint64_t kidThrowIntervalMs(int speedUpgrades);
 float kidStationX(int i, int winW);
 
 // Empties the kids and schedules helperCount of them from base.
-void resetHelpers(Game& g, std::uint64_t base);
+void resetHelpers(std::vector<Helper>& helpers, int helperCount, std::uint64_t base);
 
 // One more kid, first throw 1000 ms after now.
-void addHelper(Game& g, std::uint64_t now);
+void addHelper(std::vector<Helper>& helpers, std::uint64_t now);
 
-// Tops the list up to helperCount and lets every due kid throw.
-void updateHelpers(Game& g, std::uint64_t now, const Layout& layout);
+// Tops the kids up to the progress's helperCount and lets every due kid
+// throw at Bob, who stands in bob, in a window of that size; the throws join
+// tomatoes.
+void updateHelpers(std::vector<Helper>& helpers, std::vector<Tomato>& tomatoes, const SaveData& progress,
+                   std::uint64_t now, const SDL_FRect& bob, SDL_Point window);
 
-// Draws the first helperCount kids at their stations.
-void drawHelpers(const Game& g, std::uint64_t now, const Layout& layout);
+// Draws the first helperCount kids at their stations along the bottom of a
+// window of that size.
+void drawHelpers(const std::vector<Helper>& helpers, int helperCount, std::uint64_t now, SDL_Point window);
 
 // Draws one stick-figure kid with its feet at (x, y).
 void drawHelper(float x, float y, float scale, bool throwing);

@@ -3,7 +3,7 @@
 // sprite_cache.h.
 #include "world/sprite_cache.h"
 
-#include "render/text.h"
+#include "render/renderer.h"
 #include "world/tomato.h"
 
 #include <algorithm>

@@ -2,11 +2,10 @@
 // the splat animation, and on Bob a fade that earns the point.
 #include "world/tomatoes.h"
 
-#include "app/console.h"
-#include "app/game.h"
-#include "app/layout.h"
-#include "render/text.h"
+#include "render/console.h"
+#include "render/renderer.h"
 #include "world/bob.h"
+#include "world/pictures.h"
 #include "world/sprite_cache.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -43,33 +42,40 @@ void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFr
 
 int splatDelayMs(int gifDelayMs) { return gifDelayMs > kMinFrameDelayMs ? gifDelayMs : kMinFrameDelayMs; }
 
-void launchTomato(Game& g, float startX, float startY, float targetX, float targetY,
-                  std::uint64_t now, float bobX, float bobY, float bobW, float bobH) {
+std::vector<int> splatDelays(const std::vector<GifFrame>& frames) {
+    std::vector<int> delays;
+    delays.reserve(frames.size());
+    for (const GifFrame& f : frames) delays.push_back(f.delayMs);
+    return delays;
+}
+
+void launchTomato(std::vector<Tomato>& tomatoes, SDL_FPoint start, SDL_FPoint target, std::uint64_t now,
+                  const SDL_FRect& bob) {
     Tomato t;
-    t.startX = startX;
-    t.startY = startY;
-    t.targetX = targetX;
-    t.targetY = targetY;
-    t.posX = startX;
-    t.posY = startY;
-    const float dx = targetX - startX;
-    const float dy = targetY - startY;
+    t.startX = start.x;
+    t.startY = start.y;
+    t.targetX = target.x;
+    t.targetY = target.y;
+    t.posX = start.x;
+    t.posY = start.y;
+    const float dx = target.x - start.x;
+    const float dy = target.y - start.y;
     t.duration = std::sqrt(dx * dx + dy * dy) / kFlightSpeedPxPerS;
     if (!(t.duration > kShortestFlightS)) t.duration = kShortestFlightS;
     t.frameStartedAt = now;
-    const bool hit = hitBob(targetX, targetY, bobX, bobY, bobW, bobH);
+    const bool hit = hitBob(target, bob);
     t.missed = !hit;
     if (hit) {
-        t.stickX = targetX - (bobX + 0.5f * bobW);
-        t.stickY = targetY - (bobY + 0.5f * bobH);
+        t.stickX = target.x - (bob.x + 0.5f * bob.w);
+        t.stickY = target.y - (bob.y + 0.5f * bob.h);
     }
-    g.tomatoes.push_back(t);
+    tomatoes.push_back(t);
 }
 
-void throwTomato(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
-    const float startX = static_cast<float>(layout.winW) * kThrowStartXOfW;
-    const float startY = static_cast<float>(layout.winH) * kThrowStartYOfH;
-    launchTomato(g, startX, startY, x, y, now, g.bobX, layout.bobY, layout.bobW, layout.bobH);
+void throwTomato(std::vector<Tomato>& tomatoes, SDL_Point window, SDL_FPoint click, std::uint64_t now,
+                 const SDL_FRect& bob) {
+    const SDL_FPoint start{static_cast<float>(window.x) * kThrowStartXOfW, static_cast<float>(window.y) * kThrowStartYOfH};
+    launchTomato(tomatoes, start, click, now, bob);
 }
 
 namespace {
@@ -107,13 +113,15 @@ void dropCoveredSquares(std::vector<Tomato>& tomatoes) {
 
 }  // namespace
 
-void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) {
-    const int frameCount = static_cast<int>(g.splatFrames.size());
-    const float bobCenterX = g.bobX + 0.5f * layout.bobW;
-    const float bobCenterY = layout.bobY + 0.5f * layout.bobH;
+TomatoEvents updateTomatoes(std::vector<Tomato>& tomatoes, const std::vector<int>& splatDelays, std::uint64_t now,
+                            float dt, const SDL_FRect& bob, int& points) {
+    const int frameCount = static_cast<int>(splatDelays.size());
+    const float bobCenterX = bob.x + 0.5f * bob.w;
+    const float bobCenterY = bob.y + 0.5f * bob.h;
 
+    TomatoEvents events;
     bool newSquareOnBob = false;  // a hit scored as a fallback square in this update
-    for (Tomato& t : g.tomatoes) {
+    for (Tomato& t : tomatoes) {
         if (!t.landed) {
             const float p = dt / t.duration + t.progress;
             if (p < 1.0f) {
@@ -131,7 +139,7 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
             t.posY = bobCenterY + t.stickY;
         }
         if (frameCount > 0 && !t.animDone &&
-            now - t.frameStartedAt >= static_cast<std::uint64_t>(g.splatFrames[t.frameIndex].delayMs)) {
+            now - t.frameStartedAt >= static_cast<std::uint64_t>(splatDelays[static_cast<std::size_t>(t.frameIndex)])) {
             t.frameStartedAt = now;
             if (t.frameIndex + 1 < frameCount)
                 ++t.frameIndex;
@@ -141,26 +149,28 @@ void updateTomatoes(Game& g, std::uint64_t now, float dt, const Layout& layout) 
         if (t.stuck && !t.fading && t.frameIndex >= fadeThreshold(frameCount)) {
             t.fading = true;
             t.fadeStartedAt = now;
-            g.bobLastEat = now;
+            events.bobAte = true;
             if (!t.scored) {
                 t.scored = true;
-                if (g.points < INT_MAX) ++g.points;  // a full counter stays full
-                writeLine(std::cout, "Tomato Points: " + std::to_string(g.points));
-                g.scoredThisFrame = true;
+                if (points < INT_MAX) ++points;  // a full counter stays full
+                writeLine(std::cout, "Tomato Points: " + std::to_string(points));
+                events.scored = true;
                 if (frameCount == 0) newSquareOnBob = true;
             }
         }
     }
 
     const bool haveFrames = frameCount > 0;
-    std::erase_if(g.tomatoes, [&](const Tomato& t) { return fadedAway(t, now, haveFrames); });
-    if (newSquareOnBob) dropCoveredSquares(g.tomatoes);
+    std::erase_if(tomatoes, [&](const Tomato& t) { return fadedAway(t, now, haveFrames); });
+    if (newSquareOnBob) dropCoveredSquares(tomatoes);
+    return events;
 }
 
-void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
+void drawTomatoesFromFrames(const std::vector<Tomato>& tomatoes, const std::vector<GifFrame>& frames,
+                            std::uint64_t now, int winW) {
     const float w = static_cast<float>(winW) * kSpriteWidthOfW;
-    for (const Tomato& t : g.tomatoes) {
-        SDL_Texture* texture = g.splatFrames[t.frameIndex].texture;
+    for (const Tomato& t : tomatoes) {
+        SDL_Texture* texture = frames[static_cast<std::size_t>(t.frameIndex)].texture;
         float texW = 0, texH = 0;
         SDL_GetTextureSize(texture, &texW, &texH);
         const float h = spriteHeight(w, texW, texH);
@@ -171,16 +181,17 @@ void drawTomatoesFromFrames(const Game& g, std::uint64_t now, int winW) {
     }
 }
 
-void drawTomatoes(const Game& g, std::uint64_t now, int winW) {
-    if (g.splatFrames.empty()) {
+void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::uint64_t now, int winW) {
+    if (pictures.splatFrames.empty()) {
         SDL_SetRenderDrawColor(gRenderer, kFallbackColor.r, kFallbackColor.g, kFallbackColor.b,
                                kFallbackColor.a);
         const float half = kFallbackSquarePx * 0.5f;
-        for (const Tomato& t : g.tomatoes) {
+        for (const Tomato& t : tomatoes) {
             const SDL_FRect r{t.posX - half, t.posY - half, kFallbackSquarePx, kFallbackSquarePx};
             SDL_RenderFillRect(gRenderer, &r);
         }
         return;
     }
-    if (!drawTomatoSprites(g.sprites, g.splatFrames, g.tomatoes, now, winW)) drawTomatoesFromFrames(g, now, winW);
+    if (!drawTomatoSprites(pictures.sprites, pictures.splatFrames, tomatoes, now, winW))
+        drawTomatoesFromFrames(tomatoes, pictures.splatFrames, now, winW);
 }

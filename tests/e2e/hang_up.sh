@@ -72,9 +72,9 @@ on_disk=$(sed -n 2p "$SAVE_P")
 expect_points_above "$SAVE_P" $((on_disk + 20)) 30
 e2e_log "the game played on after its standard output closed: $(sed -n 2p "$SAVE_P") points on disk"
 # Slot 2 fails to load: its line goes to standard error, which still works.
-# SAVES at (640, 12, 100, 44), then slot 2 in the open panel.
+# SAVES at (640, 12, 100, 44), then slot 2 in the open panel (the game
+# takes the clicks in order).
 e2e_click 690 34
-sleep 0.3
 e2e_click 478 198
 e2e_wait_exact_line "$GAME_ERR" "Save file format not recognized. Starting fresh." 10 ||
     e2e_fail "the load failure of slot 2 did not reach standard error"

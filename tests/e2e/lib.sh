@@ -273,6 +273,21 @@ e2e_start_game() {
     e2e_log "run $E2E_RUN: game started (pid $GAME_PID) in $workdir"
 }
 
+# The start every game-play script shares: a new home whose slot 1 holds
+# the given progress, the game started in it, its first frame shown and its
+# save loaded. Sets PLAY_HOME and PLAY_SAVE (slot 1's file) besides what
+# e2e_start_game and e2e_wait_window set.
+# e2e_play NAME POINTS HELPERS UPGRADES
+e2e_play() {
+    e2e_new_home "$1"
+    PLAY_HOME=$NEW_HOME
+    PLAY_SAVE=$(e2e_save_path "$PLAY_HOME" 1)
+    e2e_write_save "$PLAY_HOME" 1 "$2" "$3" "$4"
+    e2e_start_game "$PLAY_HOME"
+    e2e_wait_window
+    e2e_expect_stdout_line "Save loaded! Points: $2, helpers: $3, speed upgrades: $4" 10
+}
+
 # Waits for the game's window (title exactly "Pelterwick", mapped) to show a
 # drawn frame: the white background above Bob and the pink HUD text in the
 # top-left corner. Sets WID, and SHOT to that first screenshot.
@@ -374,6 +389,22 @@ e2e_shot() {
     SHOT=$path
 }
 
+# Takes screenshots NAME until CHECK SHOT [ARGS...] holds, and fails with
+# WHAT when it does not within the timeout. SHOT is the one that passed.
+# e2e_wait_shot NAME TIMEOUT WHAT CHECK [ARGS...]
+e2e_wait_shot() {
+    local name=$1 timeout=$2 what=$3 check=$4 deadline
+    shift 4
+    deadline=$((SECONDS + timeout))
+    while :; do
+        e2e_shot "$name"
+        "$check" "$SHOT" "$@" && return 0
+        e2e_alive "$GAME_PID" || e2e_fail "the game ended while waiting: $what"
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$what (not within $timeout s; last screenshot $(basename "$SHOT"))"
+        sleep 0.05
+    done
+}
+
 # Keeps a PNG copy of a screenshot in E2E_SHOT_DIR, when that is set.
 e2e_keep_shot() {
     if [ -n "${E2E_SHOT_DIR:-}" ]; then
@@ -436,6 +467,9 @@ e2e_kid_at() {
 e2e_no_kid_at() {
     [ "$(e2e_count "$1" $(($2 - 10)) 500 21 40 "$E2E_NOT_WHITE")" -eq 0 ]
 }
+
+# True when the pixel has exactly the colour "r,g,b". e2e_pixel_is SHOT X Y RGB
+e2e_pixel_is() { [ "$(e2e_pixel "$1" "$2" "$3")" = "$4" ]; }
 
 # Fails unless the pixel has exactly the colour "r,g,b".
 e2e_expect_pixel() {

@@ -43,12 +43,9 @@ read_saves() {
 }
 
 # --- The first game ------------------------------------------------------------
-e2e_new_home shared
-HOME_S=$NEW_HOME
-SAVE=$(e2e_save_path "$HOME_S" 1)
-e2e_write_save "$HOME_S" 1 1000 100 6
-e2e_start_game "$HOME_S"
-e2e_wait_window
+e2e_play shared 1000 100 6
+HOME_S=$PLAY_HOME
+SAVE=$PLAY_SAVE
 FIRST_PID=$GAME_PID FIRST_OUT=$GAME_OUT FIRST_ERR=$GAME_ERR FIRST_WID=$WID
 e2e_expect_stdout_line "Tomato Points: 1010" 30
 

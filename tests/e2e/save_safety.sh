@@ -99,14 +99,12 @@ e2e_click 580 34
 e2e_expect_stderr_prefix "Save failed: " 5
 # SAVES at (640, 12, 100, 44), then NEW SAVE at (320, 333, 320, 42).
 e2e_click 690 34
-sleep 0.3
 e2e_click 480 354
 deadline=$((SECONDS + 5))
 until [ "$(grep -c '^Save failed: ' "$GAME_ERR")" -ge 2 ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "NEW SAVE did not report its failed save"
     sleep 0.05
 done
-sleep 0.5
 [ ! -s "$GAME_OUT" ] || e2e_fail "success reported after failed saves: $(cat "$GAME_OUT")"
 e2e_close_window
 e2e_wait_exit 20
@@ -117,13 +115,8 @@ n=$(grep -c -v '^Save failed: ' "$GAME_ERR")
 [ "$(cat "$HOME_N/.config/Pelterwick")" = "not a folder" ] || e2e_fail "the file in the folder's place changed"
 
 # --- 4. A busy game: the writer keeps the file close, SIGTERM saves the last --
-e2e_new_home busy
-HOME_B=$NEW_HOME
-SAVE_B=$(e2e_save_path "$HOME_B" 1)
-e2e_write_save "$HOME_B" 1 1000 100 6
-e2e_start_game "$HOME_B"
-e2e_wait_window
-e2e_expect_stdout_line "Save loaded! Points: 1000, helpers: 100, speed upgrades: 6" 10
+e2e_play busy 1000 100 6
+SAVE_B=$PLAY_SAVE
 e2e_expect_stdout_line "Tomato Points: 1100" 60
 # While the game runs, the file follows its points: a total printed now is
 # on disk within a moment.
@@ -135,7 +128,8 @@ until [ "$(sed -n 2p "$SAVE_B")" -ge "$printed" ] 2>/dev/null; do
     sleep 0.05
 done
 e2e_log "the file reached $printed points while the game ran"
-sleep 1
+# A few more points, then SIGTERM.
+e2e_expect_stdout_line "Tomato Points: $((printed + 20))" 30
 kill -TERM "$GAME_PID"
 e2e_wait_exit 20
 e2e_expect_exit_code 0

@@ -9,11 +9,9 @@ e2e_setup "$@"
 PANEL_FILL="$(e2e_is_rgb 255 247 250)"
 # The save panel (300, 128, 360, 284) at 960 x 540.
 panel_pixels() { e2e_count "$1" 300 128 360 284 "$PANEL_FILL"; }
-expect_panel_open() {
-    local n
-    n=$(panel_pixels "$1")
-    [ "$n" -ge 20000 ] || e2e_fail "$2: the save panel is not open ($n panel pixels)"
-}
+panel_open() { [ "$(panel_pixels "$1")" -ge 20000 ]; }
+# The panel closed and the HUD's slot line no longer as it was: panel_gone SHOT OLD_SUM
+panel_gone() { [ "$(panel_pixels "$1")" -lt 500 ] && [ "$(hud_line_sum "$1" 58)" != "$2" ]; }
 expect_panel_closed() {
     local n
     n=$(panel_pixels "$1")
@@ -38,9 +36,7 @@ slot_line_1=$(hud_line_sum "$SHOT" 58)
 
 # SAVES at (640, 12, 100, 44).
 e2e_click 690 34
-sleep 0.5
-e2e_shot panel-open
-expect_panel_open "$SHOT" "after a click on SAVES"
+e2e_wait_shot panel-open 10 "the save panel did not open after a click on SAVES" panel_open
 e2e_expect_pixel "$SHOT" 300 270 "240,125,155" "save panel outline, left edge"
 e2e_expect_pixel "$SHOT" 480 128 "240,125,155" "save panel outline, top edge"
 # Slot buttons 100 x 40 at (320 + 108 col, 178 + 48 row), NEW SAVE below.
@@ -52,22 +48,21 @@ done
 e2e_expect_pixel "$SHOT" 424 198 "255,247,250" "panel between slots 1 and 2"
 
 # The panel's background and a point beside the panel do nothing: no line,
-# no tomato, and the panel stays open.
+# no tomato, and the panel stays open, so that the click on slot 2 after
+# them (taken in order) still selects it.
 e2e_click 620 395
 e2e_click 150 110
-sleep 0.5
-e2e_shot panel-still-open
-expect_panel_open "$SHOT" "after clicks on the panel background and beside it"
 
 # Slot 2 loads its save and closes the panel.
 e2e_click 478 198
 e2e_expect_stdout_line "Selected save slot 2!" 5
 e2e_expect_stdout_line "Save loaded! Points: 7, helpers: 0, speed upgrades: 2" 1
-sleep 0.5
-e2e_shot slot-2
-expect_panel_closed "$SHOT" "after selecting slot 2"
+[ "$(head -n 1 "$GAME_OUT")" = "Save loaded! Points: 5, helpers: 0, speed upgrades: 0" ] &&
+    [ "$(sed -n 2p "$GAME_OUT")" = "Save loaded! Points: 7, helpers: 0, speed upgrades: 2" ] ||
+    e2e_fail "the clicks on the panel's background and beside it printed: $(cat "$GAME_OUT")"
+e2e_wait_shot slot-2 10 "the panel did not close, or the HUD line \"SAVE SLOT: \" did not change, after selecting slot 2" \
+    panel_gone "$slot_line_1"
 slot_line_2=$(hud_line_sum "$SHOT" 58)
-[ "$slot_line_2" != "$slot_line_1" ] || e2e_fail "the HUD line \"SAVE SLOT: \" did not change after selecting slot 2"
 n=$(e2e_count "$SHOT" 110 85 81 50 "$E2E_NOT_WHITE")
 [ "$n" -eq 0 ] || e2e_fail "the click at (150, 110) with the panel open threw a tomato ($n pixels)"
 
@@ -76,11 +71,8 @@ e2e_click 690 34
 e2e_click 480 354
 e2e_expect_stdout_line "Created new save in slot 3!" 5
 e2e_expect_file "$SAVE3" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
-sleep 0.5
-e2e_shot slot-3
-expect_panel_closed "$SHOT" "after NEW SAVE"
-slot_line_3=$(hud_line_sum "$SHOT" 58)
-[ "$slot_line_3" != "$slot_line_2" ] || e2e_fail "the HUD line \"SAVE SLOT: \" did not change after NEW SAVE"
+e2e_wait_shot slot-3 10 "the panel did not close, or the HUD line \"SAVE SLOT: \" did not change, after NEW SAVE" \
+    panel_gone "$slot_line_2"
 
 # SAVE at (530, 12, 100, 44) saves the slot in use.
 e2e_click 580 34

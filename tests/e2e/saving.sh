@@ -7,13 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_setup "$@"
 
 # --- A save with 12 points, 3 kids and 4 upgrades ------------------------------
-e2e_new_home loaded
-HOME_L=$NEW_HOME
-SAVE_L=$(e2e_save_path "$HOME_L" 1)
-e2e_write_save "$HOME_L" 1 12 3 4
-e2e_start_game "$HOME_L"
-e2e_wait_window
-e2e_expect_stdout_line "Save loaded! Points: 12, helpers: 3, speed upgrades: 4" 10
+e2e_play loaded 12 3 4
+SAVE_L=$PLAY_SAVE
 [ "$(head -n 1 "$GAME_OUT")" = "Save loaded! Points: 12, helpers: 3, speed upgrades: 4" ] ||
     e2e_fail "the first stdout line is \"$(head -n 1 "$GAME_OUT")\""
 
@@ -21,16 +16,11 @@ e2e_expect_stdout_line "Save loaded! Points: 12, helpers: 3, speed upgrades: 4" 
 # of the bottom edge stay empty. Their tomatoes fly up from the stations once
 # they start throwing (1 s after start-up) and can hide a figure for a moment,
 # so a few screenshots are taken and one must show all three standing.
-seen=0
-for attempt in 1 2 3 4 5 6 7 8; do
-    [ "$attempt" -eq 1 ] || { sleep 0.3; e2e_shot "kids-$attempt"; }
-    if e2e_kid_at "$SHOT" 35 && e2e_kid_at "$SHOT" 925 && e2e_kid_at "$SHOT" 77 &&
-        e2e_no_kid_at "$SHOT" 883 && e2e_no_kid_at "$SHOT" 119; then
-        seen=1
-        break
-    fi
-done
-[ "$seen" -eq 1 ] || e2e_fail "no screenshot shows kids at x 35, 925 and 77 and none at 883 and 119"
+three_kids() {
+    e2e_kid_at "$1" 35 && e2e_kid_at "$1" 925 && e2e_kid_at "$1" 77 &&
+        e2e_no_kid_at "$1" 883 && e2e_no_kid_at "$1" 119
+}
+e2e_wait_shot kids 10 "no screenshot shows kids at x 35, 925 and 77 and none at 883 and 119" three_kids
 e2e_log "kids at x 35, 925 and 77 in $(basename "$SHOT")"
 n=$(e2e_count "$SHOT" 300 516 360 24 "$E2E_BLACK")
 [ "$n" -eq 0 ] || e2e_fail "$n black pixels in the middle of the bottom edge, where no kid stands"

@@ -26,30 +26,42 @@ check_splat() {
     echo $((right - left + 1))
 }
 
+# Waits for the splat thrown at (x, 100) to settle: two screenshots 0.3 s
+# apart (longer than any frame of the splat animation) show the same
+# non-empty box around it. SHOT is the later one.
+# wait_settled NAME X
+wait_settled() {
+    local name=$1 x=$2 deadline previous="" sum
+    deadline=$((SECONDS + 15))
+    while :; do
+        e2e_shot "$name"
+        sum=$(e2e_pixels "$SHOT" $((x - 110)) 85 220 52 | md5sum)
+        if [ -n "$(splat_extent "$SHOT" $((x - 110)) 220)" ] && [ "$sum" = "$previous" ]; then
+            return 0
+        fi
+        previous=$sum
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the splat at ($x, 100) did not settle, unchanged, within 15 s"
+        sleep 0.3
+    done
+}
+
 e2e_new_home splats
 e2e_start_game "$NEW_HOME"
 e2e_wait_window
 
-# Above Bob, at 960 x 540: a sprite is 0.16 x 960 = 153.6 px wide.
+# Above Bob, at 960 x 540: a sprite is 0.16 x 960 = 153.6 px wide. Once
+# settled it stays unchanged frame after frame.
 e2e_click 300 100
-sleep 3
-e2e_shot settled
-SETTLED=$SHOT
-width_small=$(check_splat "$SETTLED" 300 "at 960 wide")
+wait_settled settled 300
+width_small=$(check_splat "$SHOT" 300 "at 960 wide")
 [ "$width_small" -le 153 ] || e2e_fail "the splat is $width_small px wide at 960, wider than its 153 px sprite"
-
-# Frame after frame, the settled splat does not change.
-sleep 0.5
-e2e_shot settled-later
-[ "$(e2e_pixels "$SETTLED" 190 85 220 52 | md5sum)" = "$(e2e_pixels "$SHOT" 190 85 220 52 | md5sum)" ] ||
-    e2e_fail "the settled splat changed between two frames"
 
 # The player makes the window bigger: 0.16 x 1100 = 176 px sprites. The
 # game takes the new size in a frame or two; a busy machine may be slower.
 xdotool windowsize "$WID" 1100 650 || e2e_fail "xdotool could not resize the window"
 deadline=$((SECONDS + 15))
 while :; do
-    sleep 0.5
+    sleep 0.1
     e2e_shot resized
     width_big=$(check_splat "$SHOT" 300 "at 1100 wide")
     [ "$width_big" -lt $((width_small + 12)) ] || break
@@ -62,8 +74,7 @@ size=$(e2e_window_size)
 
 # A miss thrown now is drawn at the same size as the old one.
 e2e_click 700 100
-sleep 3
-e2e_shot new-miss
+wait_settled new-miss 700
 width_new=$(check_splat "$SHOT" 700 "thrown at 1100 wide")
 [ "$width_new" -ge $((width_big - 3)) ] && [ "$width_new" -le $((width_big + 3)) ] ||
     e2e_fail "a miss thrown after the resize is $width_new px wide, the older one $width_big px"

@@ -17,25 +17,19 @@ shop_open() {
     e2e_number "$n"
     [ "$n" -ge 20000 ]
 }
+shop_closed() { ! shop_open "$1"; }
 
 kid_at_35() { e2e_kid_at "$1" 35; }
 nothing_at_35() { [ "$(e2e_count "$1" 20 470 31 70 "$E2E_NOT_WHITE")" -eq 0 ]; }
 
-e2e_new_home shop
-HOME_S=$NEW_HOME
-SAVE_S=$(e2e_save_path "$HOME_S" 1)
-e2e_write_save "$HOME_S" 1 25 0 0
-e2e_start_game "$HOME_S"
-e2e_wait_window
-e2e_expect_stdout_line "Save loaded! Points: 25, helpers: 0, speed upgrades: 0" 10
+e2e_play shop 25 0 0
+SAVE_S=$PLAY_SAVE
 shop_open "$SHOT" && e2e_fail "the shop panel shows before SHOP was clicked"
 nothing_at_35 "$SHOT" || e2e_fail "something stands at x 35 before any kid was hired"
 
 # SHOP at (810, 12, 135, 44).
 e2e_click 877 34
-sleep 0.5
-e2e_shot shop-open
-shop_open "$SHOT" || e2e_fail "the shop panel (255,247,250) did not open after a click on SHOP"
+e2e_wait_shot shop-open 10 "the shop panel (255,247,250) did not open after a click on SHOP" shop_open
 e2e_expect_pixel "$SHOT" 305 250 "240,125,155" "shop panel outline, left edge"
 e2e_expect_pixel "$SHOT" 480 155 "240,125,155" "shop panel outline, top edge"
 # With 25 points and no kid, HIRE KID (330, 208, 300, 38) is enabled (pink
@@ -61,29 +55,20 @@ lines=$(grep -c -v -e '^Save loaded! ' "$GAME_OUT")
 # The kid stands at x 35 on the bottom edge; its own tomatoes (from 1 s
 # after the hire on) may cover it for a moment, so one of a few screenshots
 # must show it.
-seen=0
-for attempt in 1 2 3 4 5 6; do
-    e2e_shot "kid-$attempt"
-    if kid_at_35 "$SHOT"; then seen=1; break; fi
-    sleep 0.3
-done
-[ "$seen" -eq 1 ] || e2e_fail "no kid figure at x 35 after hiring the first kid"
+e2e_wait_shot kid 10 "no kid figure at x 35 after hiring the first kid" kid_at_35
 e2e_log "the kid stands at x 35 in $(basename "$SHOT")"
 # The shop stays open after a purchase, and HIRE KID is disabled now.
 shop_open "$SHOT" || e2e_fail "the shop closed after the purchase"
 e2e_expect_pixel "$SHOT" 333 211 "225,225,230" "HIRE KID disabled fill after the first kid"
 
-# A second HIRE KID buys nothing.
+# A second HIRE KID buys nothing; CLOSE SHOP (the same button as SHOP)
+# closes the panel. The game takes clicks in order, so once the panel shows
+# closed the second HIRE KID has been handled.
 e2e_click 480 227
-sleep 0.5
+e2e_click 877 34
+e2e_wait_shot shop-closed 10 "the shop panel is still open after a click on CLOSE SHOP" shop_closed
 [ "$(e2e_count_lines "You hired your first kid!")" -eq 1 ] || e2e_fail "HIRE KID sold a second first kid"
 grep -q -F "Helper hired!" "$GAME_OUT" && e2e_fail "HIRE KID sold another kid"
-
-# CLOSE SHOP (the same button) closes it.
-e2e_click 877 34
-sleep 0.5
-e2e_shot shop-closed
-shop_open "$SHOT" && e2e_fail "the shop panel is still open after a click on CLOSE SHOP"
 n=$(e2e_count "$SHOT" 110 85 81 50 "$E2E_NOT_WHITE")
 [ "$n" -eq 0 ] || e2e_fail "the click at (150, 110) while the shop was open threw a tomato ($n pixels)"
 
@@ -95,22 +80,16 @@ last=$(grep -F "Tomato Points: " "$GAME_OUT" | tail -n 1 | sed 's/^Tomato Points
 e2e_expect_file "$SAVE_S" "PELTERWICK_SAVE_1"$'\n'"${last:-0}"$'\n1\n0\n'
 
 # --- At the most a save keeps: 100 kids and 100 upgrades --------------------
-e2e_new_home full
-HOME_F=$NEW_HOME
-SAVE_F=$(e2e_save_path "$HOME_F" 1)
-e2e_write_save "$HOME_F" 1 1000000 100 100
-e2e_start_game "$HOME_F"
-e2e_wait_window
-e2e_expect_stdout_line "Save loaded! Points: 1000000, helpers: 100, speed upgrades: 100" 10
+e2e_play full 1000000 100 100
+SAVE_F=$PLAY_SAVE
 e2e_click 877 34
-sleep 0.5
-e2e_shot shop-full
-shop_open "$SHOT" || e2e_fail "the shop did not open with 100 kids"
+e2e_wait_shot shop-full 10 "the shop did not open with 100 kids" shop_open
 e2e_expect_pixel "$SHOT" 333 257 "225,225,230" "MORE KIDS disabled fill at 100 kids"
 e2e_expect_pixel "$SHOT" 333 303 "225,225,230" "SPEED UP disabled fill at 100 upgrades"
 e2e_click 480 273
 e2e_click 480 319
-sleep 0.5
+e2e_click 877 34
+e2e_wait_shot shop-full-closed 10 "the shop did not close with 100 kids" shop_closed
 grep -q -E "Helper hired!|Throwing speed upgraded!" "$GAME_OUT" && e2e_fail "the shop sold past what a save keeps"
 e2e_close_window
 e2e_wait_exit 20

@@ -55,11 +55,9 @@ e2e_expect_stderr_prefix "Could not load tomato-splat.gif: " 5
 # misses; the tomato lands on the click point after about 0.6 s and stays
 # there as a 20 x 20 red square centred on it: x 470..489, y 70..89.
 e2e_click 480 80
-sleep 1.5
-e2e_shot red-square
 RED="220,40,40"
-n=$(e2e_count "$SHOT" 470 70 20 20 "$(e2e_is_rgb 220 40 40)")
-[ "$n" -eq 400 ] || e2e_fail "the 20 x 20 square at (470..489, 70..89) has $n red ($RED) pixels, expected 400"
+red_square() { [ "$(e2e_count "$1" 470 70 20 20 "$(e2e_is_rgb 220 40 40)")" -eq 400 ]; }
+e2e_wait_shot red-square 10 "no whole 20 x 20 red ($RED) square at (470..489, 70..89)" red_square
 for p in "469 80" "490 80" "480 69" "480 90" "460 60" "500 100"; do
     read -r x y <<<"$p"
     e2e_expect_pixel "$SHOT" "$x" "$y" "255,255,255" "just outside the red square"

@@ -76,8 +76,18 @@ e2e_click 500 160
 e2e_click 800 110 3
 e2e_click "$HIT_X" "$HIT_Y" 3
 e2e_click 877 34 3
-sleep 3
-e2e_shot after-misses
+# The miss has settled once two screenshots 0.3 s apart, longer than any
+# frame of the splat animation, show the same splat around its spot.
+LAST_SUM=""
+miss_settled() {
+    local sum
+    sum=$(e2e_pixels "$1" 240 64 121 73 | md5sum)
+    [ "$sum" = "$LAST_SUM" ] && [ "$(e2e_count "$1" 280 80 41 41 "$E2E_NOT_WHITE")" -ge 200 ] && return 0
+    LAST_SUM=$sum
+    sleep 0.25
+    return 1
+}
+e2e_wait_shot after-misses 15 "the miss at (300, 100) did not settle into a splat around it" miss_settled
 AFTER=$SHOT
 [ "$(e2e_count_lines "Tomato Points: ")" -eq "$count" ] ||
     e2e_fail "a miss or a right click scored: $(tail -n 3 "$GAME_OUT")"
@@ -86,7 +96,7 @@ AFTER=$SHOT
 n=$(e2e_count "$BEFORE" 280 80 41 41 "$E2E_NOT_WHITE")
 [ "$n" -eq 0 ] || e2e_fail "the spot of the miss at (300, 100) was not white before the click"
 n=$(e2e_count "$AFTER" 280 80 41 41 "$E2E_NOT_WHITE")
-[ "$n" -ge 200 ] || e2e_fail "3 s after the miss at (300, 100) only $n of 1681 pixels around it show its splat"
+[ "$n" -ge 200 ] || e2e_fail "once settled, only $n of 1681 pixels around the miss at (300, 100) show its splat"
 # Its centre of mass, within a window symmetric about the click point that
 # stays clear of the HUD text and of Bob's rectangle.
 extent=$(e2e_pixels "$AFTER" 240 64 121 73 |

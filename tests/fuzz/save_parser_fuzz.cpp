@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameData(out, expected));
 
     SaveData again = kSentinel;
-    check(parseSave(formatSave(out.points, out.helperCount, out.speedUpgrades), again) ==
+    check(parseSave(formatSave(out), again) ==
           SaveParse::Ok);
     check(sameData(again, out));
     return 0;

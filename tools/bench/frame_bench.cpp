@@ -34,9 +34,9 @@
 #include "app/app.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
-#include "app/game.h"
+#include "world/game.h"
 #include "app/renderer_choice.h"
-#include "app/layout.h"
+#include "ui/layout.h"
 #include "render/text.h"
 #include "save/save_file.h"
 #include "world/bob.h"
@@ -244,11 +244,11 @@ void blendRect(std::vector<std::uint32_t>& buf, float fx, float fy, float fw, fl
 void compositeWorld(const Game& g, const Layout& l, const FloorPictures& f, std::uint64_t now,
                     std::vector<std::uint32_t>& buf) {
     std::fill(buf.begin(), buf.end(), 0xFFFFFFFFu);
-    blendPicture(buf, now - g.bobLastEat < kBobEatShowMs ? f.bobEat : f.bobIdle, static_cast<int>(g.bobX),
+    blendPicture(buf, now - g.bob.bobLastEat < kBobEatShowMs ? f.bobEat : f.bobIdle, static_cast<int>(g.bob.bobX),
                  static_cast<int>(l.bobY), 255);
     constexpr int kOutlineAlpha[] = {30, 25, 20, 15};
     const float ground = static_cast<float>(l.winH + 5);
-    for (int i = 0; i < g.helperCount && i < static_cast<int>(g.helpers.size()); ++i) {
+    for (int i = 0; i < g.progress.helperCount && i < static_cast<int>(g.helpers.size()); ++i) {
         const float x = kidStationX(i, l.winW);
         const float lift = now < g.helpers[static_cast<std::size_t>(i)].throwPoseUntil ? 18.0f : 0.0f;
         const float bodyTop = ground - 29 - lift, headTop = bodyTop - 20;
@@ -300,16 +300,16 @@ struct Bench {
     // Puts the game in a known state: counters, fresh kids, no tomatoes.
     void reset(int kids, int upgrades) {
         Game& g = app.game;
-        g.points = 0;
-        g.helperCount = kids;
-        g.speedUpgrades = upgrades;
+        g.progress.points = 0;
+        g.progress.helperCount = kids;
+        g.progress.speedUpgrades = upgrades;
         startGame(g, now);
     }
 
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app.game, at, winW, winH);
+        runFrame(app.game, app.pictures, at, winW, winH);
         SDL_RenderPresent(gRenderer);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
@@ -322,7 +322,8 @@ struct Bench {
     // pre-faded copies are there: what a game settled at this size draws with.
     void settleDrawing() {
         Game& g = app.game;
-        prepareSpritesNow(g.sprites, spriteSources(g, computeLayout(winW, winH, false, false)), g.tomatoes, now, winW);
+        prepareSpritesNow(app.pictures.sprites, spriteSources(app.pictures, computeLayout(winW, winH, false, false)),
+                          g.tomatoes, now, winW);
         for (int i = 0; i < kDrawnWarmupFrames; ++i) frame(now += kStepMs);
     }
 
@@ -378,8 +379,8 @@ struct Bench {
         for (int i = 0, thrown = 0; thrown < count; ++i) {
             const float x = 10.0f + static_cast<float>((i * 7919) % 940);
             const float y = 60.0f + static_cast<float>((i * 104729) % 470);
-            if (hitBob(x, y, g.bobX, l.bobY, l.bobW, l.bobH)) continue;
-            throwTomato(g, l, x, y, now);
+            if (hitBob(SDL_FPoint{x, y}, SDL_FRect{g.bob.bobX, l.bobY, l.bobW, l.bobH})) continue;
+            throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{x, y}, now, bobRect(g.bob.bobX, l));
             ++thrown;
         }
     }
@@ -420,7 +421,7 @@ Figures timeDiskSaves(int count) {
     std::vector<double> samples;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        saveGame(i, 3, 4);
+        saveGame(SaveData{i, 3, 4});
         samples.push_back(milliseconds(Clock::now() - start));
     }
     setenv("HOME", oldHome.c_str(), 1);
@@ -489,7 +490,7 @@ int runRows(bool software, bool quick) {
     report("kids100", b.measure());
     if (software) {
         report("floor", measureFloor(g, b.now));
-        const CacheBytes bytes = cacheBytes(g.sprites);
+        const CacheBytes bytes = cacheBytes(b.app.pictures.sprites);
         reportFigure("bytes_faded", static_cast<double>(bytes.faded));
         reportFigure("bytes_opaque", static_cast<double>(bytes.opaque));
         reportFigure("bytes_layer", static_cast<double>(bytes.layer));
@@ -514,7 +515,7 @@ int runRows(bool software, bool quick) {
         report((std::string("drag") + size.key).c_str(), b.measureDrag(size.w, size.h));
         b.reset(kBusyKids, kFullSpeed);
         report((std::string("kids100at") + size.key).c_str(), b.measure());
-        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(g.sprites)));
+        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app.pictures.sprites)));
     }
     b.resize(kWinW, kWinH);
 
@@ -531,7 +532,7 @@ int runRows(bool software, bool quick) {
         for (int frame = 1; b.now < hourEnd; ++frame) {
             Layout layout = updateFrame(g, b.now += kStepMs, b.winW, b.winH);
             if (frame % kDrawEveryNthFrameInHour == 0) {
-                drawFrame(g, layout, b.now);
+                drawFrame(g, b.app.pictures, layout, b.now);
                 SDL_RenderPresent(gRenderer);
             }
             mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
@@ -540,7 +541,7 @@ int runRows(bool software, bool quick) {
         reportRow("hourbefore", before, tomatoesBefore);
         report("hourafter", b.measure());
         reportFigure("hour_most_tomatoes", static_cast<double>(mostTomatoes));
-        reportFigure("hour_points", g.points);
+        reportFigure("hour_points", g.progress.points);
         reportFigure("texts_before", static_cast<double>(textsBefore));
         reportFigure("texts_after", static_cast<double>(gTextCache.entries.size()));
         reportFigure("rss_growth", static_cast<double>(peakRssKiB() - rssBefore));
@@ -578,7 +579,7 @@ int runWindow() {
     const Figures f = summarize(intervals);
     std::printf("window: %s renderer, %d kids at %d upgrades: pass interval median %.1f ms (%.0f fps), p99 %.1f ms, "
                 "%.0f tomatoes on average; work about %.1f ms (interval less the %u ms delay)\n",
-                SDL_GetRendererName(gRenderer), app.game.helperCount, app.game.speedUpgrades, f.medianMs,
+                SDL_GetRendererName(gRenderer), app.game.progress.helperCount, app.game.progress.speedUpgrades, f.medianMs,
                 1000.0 / f.medianMs, f.p99Ms, intervals.empty() ? 0.0 : static_cast<double>(tomatoes) / static_cast<double>(intervals.size()),
                 f.medianMs - kFrameDelayMs, kFrameDelayMs);
     shutDown(app);

@@ -11,7 +11,7 @@
 #include "save_rows.h"
 
 #include "app/frame.h"
-#include "app/game.h"
+#include "world/game.h"
 #include "save/save_disk.h"
 #include "save/save_file.h"
 #include "save/save_writer.h"
@@ -102,9 +102,9 @@ void printSaveRows(App& app, bool quick) {
 
     Game& g = app.game;
     std::uint64_t now = g.now;
-    g.points = 0;
-    g.helperCount = kBusyKids;
-    g.speedUpgrades = kFullSpeed;
+    g.progress.points = 0;
+    g.progress.helperCount = kBusyKids;
+    g.progress.speedUpgrades = kFullSpeed;
     startGame(g, now);
     setenv("HOME", memory.c_str(), 1);
     for (int i = 0; i < kWarmupFrames; ++i) updateFrame(g, now += kStepMs, kWinW, kWinH);

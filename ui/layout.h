@@ -1,16 +1,13 @@
 // The geometry of one frame: Bob's size, the top buttons and both panels,
-// computed from scratch from the window size and the panel flags.
+// computed from scratch from the window size and the panel flags, and
+// nothing else.
 #pragma once
+
+#include "render/widgets.h"
 
 #include <SDL3/SDL.h>
 
 #include <array>
-#include <string>
-
-struct Button {
-    SDL_FRect rect;     // the button's area in window pixels
-    std::string label;  // text drawn on it; may be empty
-};
 
 struct Layout {
     int winW = 0;                      // window width, px
@@ -22,10 +19,10 @@ struct Layout {
     Button saveButton;                 // saves at once
     Button savesButton;                // opens and closes the save-slot panel
     SDL_FRect savePanel{};             // the save-slot panel
-    std::array<Button, 9> slotButtons; // slot 1 first, 3 x 3 grid
+    std::array<Button, 9> slotButtons; // slot 1 first, 3 x 3 grid, labelled "SLOT n"
     Button newSaveButton;              // NEW SAVE
     SDL_FRect shopPanel{};             // the shop panel
-    Button hireKidButton;              // first shop offer
+    Button hireKidButton;              // first shop offer; labelled by the shop as it draws
     Button moreKidsButton;             // second shop offer
     Button speedUpButton;              // third shop offer
 };
@@ -71,10 +68,14 @@ inline constexpr float kHireKidInsetY = 53;
 inline constexpr float kMoreKidsInsetY = 99;
 inline constexpr float kSpeedUpInsetY = 145;
 
-// Builds the frame's layout. Reads activeSaveSlot and the save files through
-// the slot markers; a frame that will not be drawn passes slotMarkers false
-// and its slot buttons read "SLOT n" without asking the save folder.
-Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen, bool slotMarkers = true);
+// Builds the frame's layout: the top buttons' labels follow the panel flags.
+Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen);
+
+// Bob's rectangle in the frame, his left edge at bobX.
+SDL_FRect bobRect(float bobX, const Layout& layout);
+
+// The window's size.
+SDL_Point windowSize(const Layout& layout);
 
 // True when the point lies in the rectangle, all four edges included. A NaN
 // coordinate is inside nothing.

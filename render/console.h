@@ -1,5 +1,5 @@
-// The game's console lines: game events on standard output, problems on
-// standard error.
+// The game's console lines, its other output besides the window: game events
+// on standard output, problems on standard error.
 #pragma once
 
 #include <ostream>

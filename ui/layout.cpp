@@ -1,5 +1,5 @@
 // Screen layout: rebuilt at the top of every frame from the window size.
-#include "app/layout.h"
+#include "ui/layout.h"
 
 #include "save/save_slots.h"
 
@@ -14,7 +14,7 @@ Button makeButton(float x, float y, float w, float h, std::string label) {
 
 }  // namespace
 
-Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen, bool slotMarkers) {
+Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen) {
     Layout l;
     l.winW = winW;
     l.winH = winH;
@@ -41,7 +41,7 @@ Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen, bool
         l.slotButtons[n - 1] = makeButton(
             l.savePanel.x + kSlotInsetX + kSlotPitchX * static_cast<float>(column),
             l.savePanel.y + kSlotInsetY + kSlotPitchY * static_cast<float>(row), kSlotW, kSlotH,
-            "SLOT " + std::to_string(n) + (slotMarkers ? slotMarker(n) : ""));
+            "SLOT " + std::to_string(n));
     }
     l.newSaveButton = makeButton(l.savePanel.x + kSlotInsetX, l.savePanel.y + kNewSaveInsetY,
                                  kNewSaveW, kNewSaveH, "NEW SAVE");
@@ -54,6 +54,10 @@ Layout computeLayout(int winW, int winH, bool shopOpen, bool savePanelOpen, bool
     l.speedUpButton = makeButton(shopX, l.shopPanel.y + kSpeedUpInsetY, kShopButtonW, kShopButtonH, "");
     return l;
 }
+
+SDL_FRect bobRect(float bobX, const Layout& layout) { return SDL_FRect{bobX, layout.bobY, layout.bobW, layout.bobH}; }
+
+SDL_Point windowSize(const Layout& layout) { return SDL_Point{layout.winW, layout.winH}; }
 
 bool insideButton(float px, float py, const SDL_FRect& r) {
     return px >= r.x && r.x + r.w >= px && py >= r.y && r.y + r.h >= py;
