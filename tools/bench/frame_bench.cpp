@@ -22,13 +22,7 @@
 // prepared pictures and the process's peak, a simulated hour of 100 kids,
 // start-up time and disk saves.
 //
-//   pelterwick_bench --window
-//
-// runs the game's own start-up and loop passes in whatever window the
-// environment gives (an X server with the x11 video driver) with the save
-// of the current HOME, and prints the pass interval it measures;
-// tools/bench/window_check.sh runs it under Xvfb with 100 kids at 6
-// upgrades, to check the real-pace row against a real window.
+// The real game in a real window is measured by tools/bench/real-window.sh.
 //
 // Saves go to a scratch HOME, never to the player's own.
 #include "app/app.h"
@@ -556,36 +550,6 @@ int runRows(bool software, bool quick) {
     return 0;
 }
 
-// The game's own start-up and loop passes in the window the environment
-// gives, with the save of the current HOME; prints the pass interval.
-int runWindow() {
-    if (chdir(PELTERWICK_GAME_DIR) != 0) return 1;
-    std::cout.rdbuf(nullptr);
-    App app;
-    if (!startUp(app)) return 1;
-    takeSplatLoad(app);
-    const std::uint64_t warmEnd = SDL_GetTicks() + kWindowWarmupMs;
-    while (SDL_GetTicks() < warmEnd && app.game.running) runLoopPass(app);
-    std::vector<double> intervals;
-    std::size_t tomatoes = 0;
-    auto last = Clock::now();
-    for (int i = 0; i < kWindowPasses && app.game.running; ++i) {
-        runLoopPass(app);
-        const auto t = Clock::now();
-        intervals.push_back(milliseconds(t - last));
-        last = t;
-        tomatoes += app.game.tomatoes.size();
-    }
-    const Figures f = summarize(intervals);
-    std::printf("window: %s renderer, %d kids at %d upgrades: pass interval median %.1f ms (%.0f fps), p99 %.1f ms, "
-                "%.0f tomatoes on average; work about %.1f ms (interval less the %u ms delay)\n",
-                SDL_GetRendererName(gRenderer), app.game.progress.helperCount, app.game.progress.speedUpgrades, f.medianMs,
-                1000.0 / f.medianMs, f.p99Ms, intervals.empty() ? 0.0 : static_cast<double>(tomatoes) / static_cast<double>(intervals.size()),
-                f.medianMs - kFrameDelayMs, kFrameDelayMs);
-    shutDown(app);
-    return 0;
-}
-
 // --- The parent: one table from the children's figures ---------------------
 
 struct RendererRun {
@@ -651,14 +615,11 @@ void printGoal(const char* what, double value, const char* unit, double goal) {
 int main(int argc, char** argv) {
     bool quick = false;
     const char* rows = nullptr;
-    bool window = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick") quick = true;
-        else if (arg == "--window") window = true;
         else if (arg == "--rows" && i + 1 < argc) rows = argv[++i];
     }
-    if (window) return runWindow();
     if (rows) return runRows(std::string(rows) == "software", quick);
 
     // What the game chooses on this machine, asked the way it asks.
