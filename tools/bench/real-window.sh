@@ -7,10 +7,12 @@
 # small library preloaded into the game (present_probe.c) writes the time
 # of every SDL_RenderPresent, so the game itself is the one measured.
 #
-#   tools/bench/real-window.sh [BUILD_DIR] [SECONDS]
+#   tools/bench/real-window.sh [BUILD_DIR] [SECONDS] [VAR=VALUE...]
 #
 # BUILD_DIR is a Release build (default build, from ./run); SECONDS the span
-# each figure is taken over (default 10). Prints a markdown table:
+# each figure is taken over (default 10); variables after them make a third
+# case, started with those (to compare an older build's workaround, say).
+# Prints a markdown table:
 #
 #  - first frame: from exec to the first present, the median of 7 starts
 #    that find the drawing device remembered, and the very first start,
@@ -32,6 +34,7 @@ cd "$(dirname "$0")/../.."
 . tools/bench/xvfb.sh
 BUILD=$(cd "${1:-build}" && pwd) || { echo "no build folder at ${1:-build}" >&2; exit 1; }
 SPAN_S=${2:-10}
+EXTRA_CASE=("${@:3}")
 GAME_DIR="$BUILD/game"
 [ -x "$GAME_DIR/pelterwick" ] || { echo "no game at $GAME_DIR (cmake --build $BUILD first)" >&2; exit 1; }
 for tool in Xvfb xdotool cc; do
@@ -234,6 +237,7 @@ measure_renderer() { # LABEL [VAR=VALUE...]
 
 measure_renderer "no variables (the game's choice)"
 measure_renderer "SDL_RENDER_DRIVER=opengl" SDL_RENDER_DRIVER=opengl
+[ "${#EXTRA_CASE[@]}" -eq 0 ] || measure_renderer "${EXTRA_CASE[*]}" "${EXTRA_CASE[@]}"
 
 echo "The real game under Xvfb ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)); spans of $SPAN_S s"
 echo
