@@ -46,9 +46,12 @@ sudo_if_needed() {
 # --- Debian packages -------------------------------------------------------
 game_pkgs=(cmake ninja-build pkgconf g++ xz-utils fonts-comic-neue)
 sdl_pkgs=(libsdl3-dev libsdl3-image-dev libsdl3-ttf-dev)
+# SDL builds its OpenGL renderer and its EGL support only where the GL and
+# EGL headers are there (libgl-dev, libegl-dev); without them it could draw
+# with nothing but its software renderer, even on a GPU.
 sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
     libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
-    libpng-dev zlib1g-dev libgl1 libegl1)
+    libpng-dev zlib1g-dev libgl1 libegl1 libgl-dev libegl-dev)
 test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick appstream strace)
 # The renderer tests ask SDL's default renderer, which draws with OpenGL:
 # Mesa's GLX and EGL drivers, on the CPU (llvmpipe) where there is no GPU.
