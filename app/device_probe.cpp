@@ -1,6 +1,8 @@
 // The asking process and the remembered answer. See device_probe.h.
 #include "app/device_probe.h"
 
+#include "save/save_disk.h"
+
 #include <SDL3/SDL.h>
 
 #include <cerrno>
@@ -58,18 +60,6 @@ std::optional<std::string> field(std::string_view& text, std::string_view name) 
     const std::optional<std::string_view> line = takeLine(text);
     if (!line || line->substr(0, name.size()) != name) return std::nullopt;
     return std::string(line->substr(name.size()));
-}
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Replaces the remembered answer; a failure only means the next start asks.

@@ -7,7 +7,6 @@
 #include "render/widgets.h"
 #include "save/save_file.h"
 #include "save/save_path.h"
-#include "save/save_slots.h"
 #include "ui/input.h"
 #include "ui/layout.h"
 #include "ui/save_panel.h"
@@ -38,10 +37,8 @@ Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
     const TomatoEvents events = updateTomatoes(g.tomatoes, g.splatDelays, now, g.dt, bob, g.progress.points);
     if (events.bobAte) g.bob.bobLastEat = now;
     g.scoredThisFrame = events.scored;
-    if (g.scoredThisFrame) {
-        queueSaveGame(g.progress);
-        noteSaved(g.slotFiles, activeSaveSlot);
-    }
+    // The point save goes to the slot in use, whose marker is always "*".
+    if (g.scoredThisFrame) queueSaveGame(g.progress);
     return layout;
 }
 

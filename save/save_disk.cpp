@@ -25,6 +25,18 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 namespace {
 
 constexpr const char* kTempSuffix = ".tmp";
@@ -50,19 +62,6 @@ std::string errnoText(int error) { return std::strerror(error); }
 int syncCounted(int fd) {
     gSyncCount.fetch_add(1, std::memory_order_relaxed);
     return ::fsync(fd);
-}
-
-// Writes all of text to fd, going on after short writes and interruptions.
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Writes, syncs and closes the temporary file; false if any step failed.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <iosfwd>
 #include <string>
 
@@ -68,3 +69,7 @@ std::filesystem::path keptPath(const std::filesystem::path& path, int number = 1
 // How many fsync calls saves have made since the process started: two per
 // save that gets that far, one for the file and one for its directory.
 std::uint64_t saveSyncCount();
+
+// Writes all of text to fd, going on after short writes and interruptions;
+// false on the first write that fails.
+bool writeAll(int fd, std::string_view text);

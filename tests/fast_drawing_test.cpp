@@ -111,18 +111,8 @@ void expectAlike(const Comparison& c, const char* what) {
 }
 
 // The real pictures and splat animation, with the game's world on top.
-class FastDrawing : public HeadlessSdl {
+class FastDrawing : public GamePicturesSdl {
 protected:
-    void SetUp() override {
-        HeadlessSdl::SetUp();
-        loadGamePictures(g, pics);
-        if (HasFatalFailure()) return;
-        frames = static_cast<int>(pics.splatFrames.size());
-    }
-    void TearDown() override {
-        releasePictures(pics);
-        HeadlessSdl::TearDown();
-    }
 
     Tomato miss(float x, float y, bool settled) {
         Tomato t;
@@ -145,9 +135,6 @@ protected:
         return t;
     }
 
-    Game g = freshGame(0);
-    Pictures pics;
-    int frames = 0;
 };
 
 }  // namespace

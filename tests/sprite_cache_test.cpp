@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -32,18 +33,21 @@ long preparedArea(const SpriteCache& c) {
     return a;
 }
 
-class SpriteCacheFrames : public HeadlessSdl {
+class SpriteCacheFrames : public GamePicturesSdl {
 protected:
     void SetUp() override {
-        HeadlessSdl::SetUp();
-        loadGamePictures(g, pics);
-        if (HasFatalFailure()) return;
-        frames = static_cast<int>(pics.splatFrames.size());
+        GamePicturesSdl::SetUp();
         flushEvents();
     }
-    void TearDown() override {
-        releasePictures(pics);
-        HeadlessSdl::TearDown();
+    // One pixel of the tomatoes drawn straight from the splat frames, and
+    // the same pixel drawn from the prepared pictures.
+    std::pair<SDL_Color, SDL_Color> plainAndPrepared(int x, int y) {
+        clearTo(kWhite);
+        drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
+        const SDL_Color plain = readPixel(x, y);
+        clearTo(kWhite);
+        drawTomatoes(g.tomatoes, pics, now, winW);
+        return {plain, readPixel(x, y)};
     }
     void resizeTo(int w, int h) {
         SDL_SetWindowSize(window, w, h);
@@ -91,10 +95,7 @@ protected:
         return t;
     }
 
-    Game g = freshGame(0);
-    Pictures pics;
     std::uint64_t now = 0;
-    int frames = 0;
 };
 
 TEST_F(SpriteCacheFrames, PicturesAreMadeInStepsOnceTheWidthIsStill) {
@@ -133,12 +134,7 @@ TEST_F(SpriteCacheFrames, ADragDrawsTheOldSetScaledAndTheNewOneFollowsOnceStill)
         EXPECT_EQ(pics.sprites.current.splats.front().opaque.texture, oldSplat);
     }
     // The scaled pictures stand where the plain drawing puts them, near enough.
-    clearTo(kWhite);
-    drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
-    const SDL_Color plainCentre = readPixel(200, 150);
-    clearTo(kWhite);
-    drawTomatoes(g.tomatoes, pics, now, winW);
-    const SDL_Color scaledCentre = readPixel(200, 150);
+    const auto [plainCentre, scaledCentre] = plainAndPrepared(200, 150);
     EXPECT_FALSE(sameColor(scaledCentre, kWhite)) << "the settled miss is still drawn";
     EXPECT_NEAR(scaledCentre.r, plainCentre.r, 40);
 
@@ -192,12 +188,7 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
         EXPECT_LE(bytes(), pics.sprites.fadedBytesLimit) << "round " << round;
     }
     EXPECT_GT(most, pics.sprites.fadedBytesLimit / 2) << "the room is used";
-    clearTo(kWhite);
-    drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
-    const SDL_Color plain = readPixel(395, 250);
-    clearTo(kWhite);
-    drawTomatoes(g.tomatoes, pics, now, winW);
-    const SDL_Color fast = readPixel(395, 250);
+    const auto [plain, fast] = plainAndPrepared(395, 250);
     EXPECT_NEAR(fast.r, plain.r, 8);
     EXPECT_NEAR(fast.g, plain.g, 8);
 }

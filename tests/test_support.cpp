@@ -180,13 +180,21 @@ void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames) {
     g.splatDelays = splatDelays(pictures.splatFrames);
 }
 
-void loadGamePictures(Game& g, Pictures& pictures) {
-    pictures.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
-    pictures.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
-    ASSERT_NE(pictures.bobIdleTexture, nullptr) << SDL_GetError();
-    ASSERT_NE(pictures.bobEatTexture, nullptr) << SDL_GetError();
-    std::vector<GifFrame> frames;
-    loadSplatFrames(gRenderer, "tomato-splat.gif", frames);
-    ASSERT_GT(frames.size(), 1u);
-    useSplatFrames(g, pictures, std::move(frames));
+void GamePicturesSdl::SetUp() {
+    HeadlessSdl::SetUp();
+    if (HasFatalFailure()) return;
+    pics.bobIdleTexture = IMG_LoadTexture(gRenderer, "bobidle.png");
+    pics.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
+    ASSERT_NE(pics.bobIdleTexture, nullptr) << SDL_GetError();
+    ASSERT_NE(pics.bobEatTexture, nullptr) << SDL_GetError();
+    std::vector<GifFrame> splat;
+    loadSplatFrames(gRenderer, "tomato-splat.gif", splat);
+    ASSERT_GT(splat.size(), 1u);
+    useSplatFrames(g, pics, std::move(splat));
+    frames = static_cast<int>(pics.splatFrames.size());
+}
+
+void GamePicturesSdl::TearDown() {
+    releasePictures(pics);
+    HeadlessSdl::TearDown();
 }

@@ -103,7 +103,16 @@ Pictures& blankPictures();
 // The splat frames of pictures, and their timing in g for the world's update.
 void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames);
 
-// The game's real pictures from the working folder (Bob's two PNGs and the
-// splat animation) into pictures, and the splat timing into g; a fatal
-// failure when one cannot be loaded. Needs gRenderer.
-void loadGamePictures(Game& g, Pictures& pictures);
+// HeadlessSdl with the game's real pictures from the working folder (Bob's
+// two PNGs and the splat animation) in pics, a fresh game whose splat
+// timing follows them, and the number of splat frames; a fatal failure when
+// a picture cannot be loaded. The pictures are released at the end.
+class GamePicturesSdl : public HeadlessSdl {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Game g = freshGame(0);
+    Pictures pics;
+    int frames = 0;  // in the splat animation
+};
