@@ -5,14 +5,13 @@
 #include "app/frame.h"
 #include "app/process.h"
 #include "app/renderer_choice.h"
-#include "render/console.h"
 #include "render/renderer.h"
 #include "render/text.h"
+#include "save/console.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
 #include "world/kids.h"
-#include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
 #include <SDL3_ttf/SDL_ttf.h>
@@ -146,8 +145,9 @@ bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTick
 void takeSplatLoad(App& app) {
     if (!app.loads.splat.valid()) return;
     const DecodedAnimation decoded = app.loads.splat.get();
-    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames);
-    app.game.splatDelays = splatDelays(app.pictures.splatFrames);
+    app.game.splatDelays.clear();
+    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames,
+                    app.game.splatDelays);
 }
 
 bool windowCanBeSeen(SDL_WindowFlags flags) {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/picture_loads.h"
+#include "render/pictures.h"
 #include "world/game.h"
-#include "world/pictures.h"
 
 #include <SDL3/SDL.h>
 

@@ -3,7 +3,11 @@
 #include "app/frame.h"
 
 #include "app/process.h"
+#include "render/bob_draw.h"
+#include "render/kids_draw.h"
+#include "render/pictures.h"
 #include "render/renderer.h"
+#include "render/tomatoes_draw.h"
 #include "render/widgets.h"
 #include "save/save_file.h"
 #include "save/save_path.h"
@@ -14,7 +18,6 @@
 #include "world/bob.h"
 #include "world/game.h"
 #include "world/kids.h"
-#include "world/pictures.h"
 #include "world/tomatoes.h"
 
 float frameDt(std::uint64_t now, std::uint64_t lastTicks) {

@@ -2,8 +2,8 @@
 // so that a test can play any frame at any time.
 #pragma once
 
+#include "render/sprite_cache.h"
 #include "ui/layout.h"
-#include "world/sprite_cache.h"
 
 #include <cstdint>
 

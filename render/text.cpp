@@ -2,7 +2,7 @@
 // as a texture; the least recently drawn textures make room for new ones.
 #include "render/text.h"
 
-#include "render/console.h"
+#include "save/console.h"
 
 #include <iostream>
 #include <utility>

@@ -4,7 +4,7 @@
 // thread, though never for the same path at the same time.
 #pragma once
 
-#include "render/console.h"
+#include "save/console.h"
 #include "save/save_format.h"
 
 #include <cstddef>

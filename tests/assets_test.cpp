@@ -5,6 +5,7 @@
 // bursts; the desktop icon is a tomato on a clear background at every size.
 // The tests run in the staged game folder.
 #include "world/game.h"
+#include "render/tomatoes_draw.h"
 #include "app/frame.h"
 #include "ui/layout.h"
 #include "test_support.h"
@@ -373,22 +374,22 @@ struct Landing {
     std::uint64_t scoreAfterMs = 0;  // from landing to the point, for a hit
 };
 
-Landing play(const std::vector<GifFrame>& frames, const std::vector<bool>& whole, const Layout& l, float bobX,
+Landing play(const std::vector<int>& delays, const std::vector<bool>& whole, const Layout& l, float bobX,
              const Throw& t, std::uint64_t frameMs) {
     Game g;
-    g.splatDelays = splatDelays(frames);
+    g.splatDelays = delays;
     g.bob.bobX = bobX;
     std::uint64_t now = 10'000;
     const float dt = std::min(static_cast<float>(frameMs) / 1000.0f, kMaxDt);
     launchTomato(g.tomatoes, SDL_FPoint{t.fromX, t.fromY}, SDL_FPoint{t.toX, t.toY}, now, SDL_FRect{bobX, l.bobY, l.bobW, l.bobH});
     updateTomatoesOf(g, now, dt, l);  // the frame of the throw moves it too
-    while (!g.tomatoes.front().landed) {
+    while (!hasLanded(g.tomatoes.front())) {
         now += frameMs;
         updateTomatoesOf(g, now, dt, l);
     }
-    Landing result{whole[static_cast<std::size_t>(g.tomatoes.front().frameIndex)], g.tomatoes.front().stuck, 0};
+    Landing result{whole[static_cast<std::size_t>(g.tomatoes.front().frameIndex)], onBob(g.tomatoes.front()), 0};
     const std::uint64_t landedAt = now;
-    while (result.stuck && !g.tomatoes.front().scored) {
+    while (result.stuck && !hasScored(g.tomatoes.front())) {
         now += frameMs;
         updateTomatoesOf(g, now, dt, l);
     }
@@ -412,8 +413,8 @@ TEST_P(AssetSplatLanding, MostThrowsLandWholeAndHitsScoreSoonAfter) {
     const LandingCase c = GetParam();
     const Animation anim(IMG_LoadAnimation("tomato-splat.gif"));
     ASSERT_TRUE(anim) << SDL_GetError();
-    std::vector<GifFrame> frames;
-    for (int i = 0; i < anim->count; ++i) frames.push_back({nullptr, splatDelayMs(anim->delays[i])});
+    std::vector<int> delays;
+    for (int i = 0; i < anim->count; ++i) delays.push_back(splatDelayMs(anim->delays[i]));
     const std::vector<bool> whole = wholeFrames(*anim);
     const Layout l = computeLayout(c.winW, c.winH, false, false);
 
@@ -425,12 +426,12 @@ TEST_P(AssetSplatLanding, MostThrowsLandWholeAndHitsScoreSoonAfter) {
     {
         const StreamCapture quiet(std::cout);  // the points scored
         for (const Throw& t : player) {
-            const Landing landing = play(frames, whole, l, midBobX, t, c.frameMs);
+            const Landing landing = play(delays, whole, l, midBobX, t, c.frameMs);
             playerWhole += landing.whole;
             if (landing.stuck) scoreAfter.push_back(landing.scoreAfterMs);
         }
         for (const auto& [t, bobX] : kids) {
-            const Landing landing = play(frames, whole, l, bobX, t, c.frameMs);
+            const Landing landing = play(delays, whole, l, bobX, t, c.frameMs);
             kidsWhole += landing.whole;
             EXPECT_TRUE(landing.stuck);
             scoreAfter.push_back(landing.scoreAfterMs);

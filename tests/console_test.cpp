@@ -3,7 +3,7 @@
 // take the numbers of the game's own files, a pipe nobody reads any more
 // never ends the game, and a hang-up the game was started ignoring stays
 // ignored.
-#include "render/console.h"
+#include "save/console.h"
 #include "app/process.h"
 
 #include <gtest/gtest.h>

@@ -7,13 +7,16 @@
 //
 // PELTERWICK_PIXEL_DUMP=<folder> saves each compared pair as PNGs there.
 #include "app/frame.h"
+#include "render/tomatoes_draw.h"
+#include "render/kids_draw.h"
+#include "render/bob_draw.h"
 #include "world/game.h"
 #include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
 #include "world/bob.h"
 #include "world/kids.h"
-#include "world/sprite_cache.h"
+#include "render/sprite_cache.h"
 #include "world/tomato.h"
 #include "world/tomatoes.h"
 
@@ -115,26 +118,14 @@ class FastDrawing : public GamePicturesSdl {
 protected:
 
     Tomato miss(float x, float y, bool settled) {
-        Tomato t;
-        t.posX = t.targetX = x;
-        t.posY = t.targetY = y;
+        if (settled) return settledMiss(x, y, frames);
+        Tomato t = tomatoAt(x, y, TomatoPhase::Flying);
         t.missed = true;
-        t.landed = settled;
-        t.animDone = settled;
-        t.frameIndex = settled ? frames - 1 : 0;
         return t;
     }
     Tomato hit(float x, float y, int frameIndex, std::uint64_t fadeStartedAt) {
-        Tomato t;
-        t.posX = t.targetX = x;
-        t.posY = t.targetY = y;
-        t.landed = t.stuck = true;
-        t.frameIndex = frameIndex;
-        t.fading = true;
-        t.fadeStartedAt = fadeStartedAt;
-        return t;
+        return fadingHit(x, y, frameIndex, fadeStartedAt);
     }
-
 };
 
 }  // namespace
@@ -159,7 +150,7 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     // A deep stack of kids' hits on one spot: every frame, faded or not.
     for (int k = 0; k < 150; ++k) {
         Tomato t = hit(480, 340, k % frames, now - 7 * static_cast<std::uint64_t>(k));
-        t.fading = k % 3 != 0;
+        if (k % 3 == 0) t.phase = TomatoPhase::OnBob;
         g.tomatoes.push_back(t);
     }
     // New misses still flying or splatting, over the old ones, and a settled

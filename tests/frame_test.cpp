@@ -1,6 +1,8 @@
 // The frame: its time step, its order of work, and what it draws in which
 // order.
 #include "app/app.h"
+#include "render/pictures.h"
+#include "render/tomatoes_draw.h"
 #include "app/frame.h"
 #include "world/game.h"
 #include "ui/layout.h"
@@ -185,8 +187,8 @@ struct SessionOutcome {
 bool sameTomato(const Tomato& a, const Tomato& b) {
     auto fields = [](const Tomato& t) {
         return std::tie(t.startX, t.startY, t.targetX, t.targetY, t.posX, t.posY, t.progress, t.duration,
-                        t.stickX, t.stickY, t.frameStartedAt, t.fadeStartedAt, t.frameIndex, t.landed,
-                        t.stuck, t.fading, t.animDone, t.missed, t.scored);
+                        t.stickX, t.stickY, t.frameStartedAt, t.fadeStartedAt, t.frameIndex, t.phase,
+                        t.missed, t.animDone);
     };
     return fields(a) == fields(b);
 }
@@ -204,9 +206,8 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
     Game& g = result.game;
     g = freshGame(0);
     Pictures pics;
-    loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames);
+    loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames, g.splatDelays);
     EXPECT_GT(pics.splatFrames.size(), 14u);
-    g.splatDelays = splatDelays(pics.splatFrames);
     g.progress.points = 160;  // a fourth kid (100) and a speed upgrade (40)
     g.progress.helperCount = 3;
     resetHelpers(g.helpers, g.progress.helperCount, 0);

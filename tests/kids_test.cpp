@@ -1,5 +1,6 @@
 // Helper kids: their schedules, stations and throws, and how a kid is drawn.
 #include "app/frame.h"
+#include "render/kids_draw.h"
 #include "world/game.h"
 #include "ui/layout.h"
 #include "test_support.h"
@@ -288,7 +289,7 @@ TEST(KidThrows, EveryKidTomatoSticksUnderBobsCentreAndScores) {
         EXPECT_EQ(g.progress.points, 7) << "bobX " << c.bobX;
         EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\nTomato Points: 7\n") << "bobX " << c.bobX;
         for (const Tomato& t : g.tomatoes) {
-            EXPECT_TRUE(t.stuck) << "bobX " << c.bobX;
+            EXPECT_TRUE(onBob(t)) << "bobX " << c.bobX;
             EXPECT_FLOAT_EQ(t.posX, c.bobXDuringFlight + 0.5f * l.bobW) << "bobX " << c.bobX;
             EXPECT_NEAR(t.posY, l.bobY + 0.5f * l.bobH + 0.02f * l.bobH, 1e-3f) << "bobX " << c.bobX;
         }

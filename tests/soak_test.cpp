@@ -5,6 +5,7 @@
 // disk must be whole at every point, while the save writer writes the point
 // saves beside the frames.
 #include "app/frame.h"
+#include "render/pictures.h"
 #include "world/game.h"
 #include "ui/layout.h"
 #include "render/text.h"
@@ -67,9 +68,8 @@ protected:
         winW = 640;
         winH = 360;
         HeadlessSdl::SetUp();
-        loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames);
+        loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames, g.splatDelays);
         ASSERT_GT(pics.splatFrames.size(), 14u);
-        g.splatDelays = splatDelays(pics.splatFrames);
     }
     void TearDown() override {
         releasePictures(pics);

@@ -4,11 +4,12 @@
 // fades need them and kept to a bounded number, the layer only where misses
 // lie. The real pictures, the real frame code.
 #include "app/frame.h"
+#include "render/tomatoes_draw.h"
 #include "world/game.h"
 #include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
-#include "world/sprite_cache.h"
+#include "render/sprite_cache.h"
 #include "world/tomatoes.h"
 
 #include <SDL3_image/SDL_image.h>
@@ -74,27 +75,6 @@ protected:
         }
         return n;
     }
-    Tomato settledMiss(float x, float y) {
-        Tomato t;
-        t.posX = t.targetX = x;
-        t.posY = t.targetY = y;
-        t.missed = t.landed = t.animDone = true;
-        t.frameIndex = frames - 1;
-        t.progress = 1;
-        return t;
-    }
-    Tomato fadingHit(float x, float y, int frameIndex, std::uint64_t fadeStartedAt) {
-        Tomato t;
-        t.posX = t.targetX = x;
-        t.posY = t.targetY = y;
-        t.landed = t.stuck = t.fading = t.scored = true;
-        t.frameIndex = frameIndex;
-        t.frameStartedAt = now;
-        t.fadeStartedAt = fadeStartedAt;
-        t.progress = 1;
-        return t;
-    }
-
     std::uint64_t now = 0;
 };
 
@@ -119,8 +99,8 @@ TEST_F(SpriteCacheFrames, PicturesAreMadeInStepsOnceTheWidthIsStill) {
 }
 
 TEST_F(SpriteCacheFrames, ADragDrawsTheOldSetScaledAndTheNewOneFollowsOnceStill) {
-    g.tomatoes.push_back(settledMiss(200, 150));
-    g.tomatoes.push_back(fadingHit(500, 300, frames - 5, 0));
+    g.tomatoes.push_back(settledMiss(200, 150, frames));
+    g.tomatoes.push_back(fadingHit(500, 300, frames - 5, 0, now));
     framesUntilWhole();
     ASSERT_EQ(pics.sprites.current.winW, 960);
     SDL_Texture* oldSplat = pics.sprites.current.splats.front().opaque.texture;
@@ -146,7 +126,7 @@ TEST_F(SpriteCacheFrames, ADragDrawsTheOldSetScaledAndTheNewOneFollowsOnceStill)
 }
 
 TEST_F(SpriteCacheFrames, AChangeOfHeightAloneKeepsEveryPicture) {
-    g.tomatoes.push_back(settledMiss(300, 100));
+    g.tomatoes.push_back(settledMiss(300, 100, frames));
     framesUntilWhole();
     const std::size_t bytes = spriteCacheBytes(pics.sprites);
     SDL_Texture* bob = pics.sprites.current.bob.front().sprite.texture;
@@ -162,7 +142,7 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
     ASSERT_TRUE(pics.sprites.current.faded.empty()) << "no fade drawn yet, no copy made";
 
     // One hit a quarter into its fade on its frame: one copy, of that frame.
-    g.tomatoes = {fadingHit(480, 300, frames - 10, now - 250)};
+    g.tomatoes = {fadingHit(480, 300, frames - 10, now - 250, now)};
     frame();
     ASSERT_EQ(pics.sprites.current.faded.size(), 1u);
     EXPECT_EQ(pics.sprites.current.faded.front().frame, frames - 10);
@@ -171,7 +151,7 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
     // Every fading frame at every level, over many frames, with room for a
     // few copies only (as a very big window has): never more than the room,
     // and what has no copy is still drawn, faded as it is drawn.
-    pics.sprites.fadedBytesLimit = 400'000;
+    pics.sprites.fades.bytesLimit = 400'000;
     const auto bytes = [&] {
         std::size_t b = 0;
         for (const FadedCopy& f : pics.sprites.current.faded) b += static_cast<std::size_t>(f.sprite.w) * f.sprite.h * 4;
@@ -182,26 +162,26 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
         g.tomatoes.clear();
         for (int k = 0; k < 14 * 15; ++k)
             g.tomatoes.push_back(fadingHit(300.0f + static_cast<float>(k % 20) * 10, 250, frames - 1 - k % 14,
-                                           now - static_cast<std::uint64_t>((k * 37 + round * 11) % 950)));
+                                           now - static_cast<std::uint64_t>((k * 37 + round * 11) % 950), now));
         frame();
         most = std::max(most, bytes());
-        EXPECT_LE(bytes(), pics.sprites.fadedBytesLimit) << "round " << round;
+        EXPECT_LE(bytes(), pics.sprites.fades.bytesLimit) << "round " << round;
     }
-    EXPECT_GT(most, pics.sprites.fadedBytesLimit / 2) << "the room is used";
+    EXPECT_GT(most, pics.sprites.fades.bytesLimit / 2) << "the room is used";
     const auto [plain, fast] = plainAndPrepared(395, 250);
     EXPECT_NEAR(fast.r, plain.r, 8);
     EXPECT_NEAR(fast.g, plain.g, 8);
 }
 
 TEST_F(SpriteCacheFrames, TheLayerHoldsTilesOnlyWhereMissesLie) {
-    g.tomatoes = {settledMiss(100, 100)};
+    g.tomatoes = {settledMiss(100, 100, frames)};
     framesUntilWhole();
     const SettledLayer& layer = pics.sprites.current.layer;
     ASSERT_EQ(layer.bakedMisses, 1);
     EXPECT_GE(layer.tiles.size(), 1u);
     EXPECT_LE(layer.tiles.size(), 4u) << "a sprite spans at most four tiles";
 
-    g.tomatoes.push_back(settledMiss(900, 500));
+    g.tomatoes.push_back(settledMiss(900, 500, frames));
     frame();
     EXPECT_EQ(layer.bakedMisses, 2);
     EXPECT_LE(layer.tiles.size(), 8u) << "two corners, not the window between them";

@@ -40,7 +40,7 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     EXPECT_FALSE(app.pictures.splatFrames.empty()) << "decoded and made into textures";
     ASSERT_EQ(app.game.tomatoes.size(), 1u);
     EXPECT_TRUE(app.game.tomatoes.front().missed);
-    EXPECT_FALSE(app.game.tomatoes.front().landed) << "still flying: it has frames to play";
+    EXPECT_FALSE(hasLanded(app.game.tomatoes.front())) << "still flying: it has frames to play";
     shutDown(app);
     EXPECT_EQ(gRenderer, nullptr);
     EXPECT_TRUE(app.pictures.splatFrames.empty());

@@ -175,9 +175,33 @@ Pictures& blankPictures() {
     return blank;
 }
 
-void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames) {
+void useSplatFrames(Game& g, Pictures& pictures, std::vector<SDL_Texture*> frames, int delayMs) {
+    g.splatDelays.assign(frames.size(), delayMs);
     pictures.splatFrames = std::move(frames);
-    g.splatDelays = splatDelays(pictures.splatFrames);
+}
+
+Tomato tomatoAt(float x, float y, TomatoPhase phase, int frameIndex) {
+    Tomato t;
+    t.posX = t.targetX = x;
+    t.posY = t.targetY = y;
+    t.phase = phase;
+    t.missed = phase == TomatoPhase::Landed;
+    t.progress = phase == TomatoPhase::Flying ? 0.0f : 1.0f;
+    t.frameIndex = frameIndex;
+    return t;
+}
+
+Tomato settledMiss(float x, float y, int frameCount) {
+    Tomato t = tomatoAt(x, y, TomatoPhase::Landed, frameCount - 1);
+    t.animDone = true;
+    return t;
+}
+
+Tomato fadingHit(float x, float y, int frameIndex, std::uint64_t fadeStartedAt, std::uint64_t frameStartedAt) {
+    Tomato t = tomatoAt(x, y, TomatoPhase::Fading, frameIndex);
+    t.fadeStartedAt = fadeStartedAt;
+    t.frameStartedAt = frameStartedAt;
+    return t;
 }
 
 void GamePicturesSdl::SetUp() {
@@ -187,10 +211,8 @@ void GamePicturesSdl::SetUp() {
     pics.bobEatTexture = IMG_LoadTexture(gRenderer, "bobeat.png");
     ASSERT_NE(pics.bobIdleTexture, nullptr) << SDL_GetError();
     ASSERT_NE(pics.bobEatTexture, nullptr) << SDL_GetError();
-    std::vector<GifFrame> splat;
-    loadSplatFrames(gRenderer, "tomato-splat.gif", splat);
-    ASSERT_GT(splat.size(), 1u);
-    useSplatFrames(g, pics, std::move(splat));
+    loadSplatFrames(gRenderer, "tomato-splat.gif", pics.splatFrames, g.splatDelays);
+    ASSERT_GT(pics.splatFrames.size(), 1u);
     frames = static_cast<int>(pics.splatFrames.size());
 }
 

@@ -2,9 +2,9 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
-#include "world/game.h"
+#include "render/pictures.h"
 #include "ui/layout.h"
-#include "world/pictures.h"
+#include "world/game.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -100,8 +100,21 @@ void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();
 
-// The splat frames of pictures, and their timing in g for the world's update.
-void useSplatFrames(Game& g, Pictures& pictures, std::vector<GifFrame> frames);
+// Stand-in splat frames for pictures, each shown for delayMs, with their
+// timing in g for the world's update: one delay per frame, as a load makes.
+void useSplatFrames(Game& g, Pictures& pictures, std::vector<SDL_Texture*> frames, int delayMs);
+
+// A tomato in a chosen state, for drawing tests: centred at (x, y) and aimed
+// there, its flight over unless it is Flying, showing frameIndex; a miss
+// when phase is Landed.
+Tomato tomatoAt(float x, float y, TomatoPhase phase, int frameIndex = 0);
+
+// A miss settled where it landed: its animation of frameCount frames is over.
+Tomato settledMiss(float x, float y, int frameCount);
+
+// A hit on Bob, showing frameIndex, fading since fadeStartedAt; its frame
+// began at frameStartedAt.
+Tomato fadingHit(float x, float y, int frameIndex, std::uint64_t fadeStartedAt, std::uint64_t frameStartedAt = 0);
 
 // HeadlessSdl with the game's real pictures from the working folder (Bob's
 // two PNGs and the splat animation) in pics, a fresh game whose splat

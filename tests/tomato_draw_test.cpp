@@ -3,10 +3,11 @@
 // nothing and so may leave the list; the pictures prepared for drawing
 // leave the renderer and the frames as they were.
 #include "app/frame.h"
+#include "render/tomatoes_draw.h"
 #include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
-#include "world/sprite_cache.h"
+#include "render/sprite_cache.h"
 #include "world/tomato.h"
 #include "world/tomatoes.h"
 
@@ -25,20 +26,13 @@ protected:
     void SetUp() override {
         HeadlessSdl::SetUp();
         block = solidTexture(kInk, 40, 20);
-        useSplatFrames(g, pics, {GifFrame{block, 40}});
+        useSplatFrames(g, pics, {block}, 40);
         clearTo(kWhite);
     }
     void TearDown() override {
         releaseSpriteCache(pics.sprites);
         SDL_DestroyTexture(block);
         HeadlessSdl::TearDown();
-    }
-    Tomato at(float x, float y) {
-        Tomato t;
-        t.posX = x;
-        t.posY = y;
-        t.landed = true;
-        return t;
     }
     // Draws the tomatoes, from pictures prepared for winW first when asked:
     // both ways must look the same.
@@ -68,7 +62,7 @@ std::vector<Uint32> allPixels() {
 }  // namespace
 
 TEST_F(TomatoDraw, SpriteIsCentredAndSizedFromTheWindowWidth) {
-    g.tomatoes.push_back(at(300, 200));
+    g.tomatoes.push_back(tomatoAt(300, 200, TomatoPhase::OnBob));
     for (bool prepared : {false, true}) {
         clearTo(kWhite);
         draw(0, 1000, prepared);  // width 160, height 80 from the 2:1 frame
@@ -81,11 +75,8 @@ TEST_F(TomatoDraw, SpriteIsCentredAndSizedFromTheWindowWidth) {
 }
 
 TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
-    Tomato fading = at(200, 200);
-    fading.fading = true;
-    fading.fadeStartedAt = 1000;
-    g.tomatoes.push_back(fading);
-    g.tomatoes.push_back(at(500, 200));  // the same texture, not fading, drawn after
+    g.tomatoes.push_back(fadingHit(200, 200, 0, 1000));
+    g.tomatoes.push_back(tomatoAt(500, 200, TomatoPhase::OnBob));  // the same texture, not fading, drawn after
     for (bool prepared : {false, true}) {
         clearTo(kWhite);
         draw(1500, 960, prepared);
@@ -108,10 +99,7 @@ TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
 
 TEST_F(TomatoDraw, WithoutFramesEveryTomatoIsARedSquare) {
     pics.splatFrames.clear();
-    Tomato faded = at(100, 100);
-    faded.fading = true;
-    faded.fadeStartedAt = 0;
-    g.tomatoes.push_back(faded);
+    g.tomatoes.push_back(fadingHit(100, 100, 0, 0));
     drawTomatoes(g.tomatoes, pics, 5000, 960);
     EXPECT_TRUE(sameColor(readPixel(90, 90), kFallbackColor));
     EXPECT_TRUE(sameColor(readPixel(109, 109), kFallbackColor));
@@ -131,7 +119,7 @@ TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
         updateTomatoesOf(g, now += 8, 0.008f, l);
     }
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the faded hit left the list";
-    ASSERT_TRUE(kept.fading);
+    ASSERT_TRUE(hasScored(kept));
 
     // The frame drawn without it is the frame drawn with it.
     clearTo(kWhite);
@@ -147,10 +135,7 @@ TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
 TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {
     // The first draw scales the frame through a render target of its own
     // and bakes a settled miss; the next draw at another width does it again.
-    Tomato settled = at(300, 200);
-    settled.missed = true;
-    settled.animDone = true;
-    g.tomatoes.push_back(settled);
+    g.tomatoes.push_back(settledMiss(300, 200, 1));
     for (int winW : {960, 1000}) {
         SDL_SetRenderDrawColor(gRenderer, 12, 34, 56, 78);
         draw(0, winW, true);

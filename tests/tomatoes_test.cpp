@@ -3,6 +3,8 @@
 #include "ui/layout.h"
 #include "render/text.h"
 #include "test_support.h"
+
+#include "render/tomatoes_draw.h"
 #include "world/bob.h"
 #include "world/kids.h"
 #include "world/tomato.h"
@@ -18,8 +20,8 @@
 
 namespace {
 
-// N frames of the given delay without textures: enough for the update.
-std::vector<GifFrame> frames(int n, int delayMs = 40) { return std::vector<GifFrame>(n, GifFrame{nullptr, delayMs}); }
+// The timing of an animation of n frames of the given delay: all the update needs.
+std::vector<int> delays(int n, int delayMs = 40) { return std::vector<int>(static_cast<std::size_t>(n), delayMs); }
 
 // Bob's body centre with his left edge at bobX.
 float bodyX(float bobX) { return bobX + 0.5f * 672; }
@@ -47,8 +49,8 @@ TEST(Tomatoes, HitOrMissIsDecidedAtTheThrow) {
     Tomato& miss = g.tomatoes[1];
     g.bob.bobX = miss.targetX - 0.5f * 672;  // body now under the target's x
     for (std::uint64_t now = 116; now < 2000; now += 16) updateTomatoesOf(g, now, 0.016f, l);
-    EXPECT_TRUE(miss.landed);
-    EXPECT_FALSE(miss.stuck);
+    EXPECT_TRUE(hasLanded(miss));
+    EXPECT_FALSE(onBob(miss));
     EXPECT_FLOAT_EQ(miss.posX, miss.targetX);
     EXPECT_FLOAT_EQ(miss.posY, miss.targetY);
 }
@@ -67,9 +69,9 @@ TEST(Tomatoes, FlightTimeFromDistanceWithAFloor) {
     g.tomatoes.resize(1);
     updateTomatoesOf(g, 500, 0.5f, l);
     EXPECT_FLOAT_EQ(g.tomatoes[0].posX, 450);
-    EXPECT_FALSE(g.tomatoes[0].landed);
+    EXPECT_FALSE(hasLanded(g.tomatoes[0]));
     updateTomatoesOf(g, 1000, 0.5f, l);
-    EXPECT_TRUE(g.tomatoes[0].landed);
+    EXPECT_TRUE(hasLanded(g.tomatoes[0]));
     EXPECT_FLOAT_EQ(g.tomatoes[0].progress, 1.0f);
     EXPECT_FLOAT_EQ(g.tomatoes[0].posX, 900);
 }
@@ -84,10 +86,10 @@ TEST(Tomatoes, AHitLandsOnBobsMovedCentreAndFollowsHim) {
     EXPECT_FLOAT_EQ(t.stickY, -10);
     g.bob.bobX = 300;  // Bob walked away during the flight
     updateTomatoesOf(g, 50, 0.05f, l);
-    EXPECT_FALSE(t.landed);
+    EXPECT_FALSE(hasLanded(t));
     EXPECT_LT(t.posX, tx) << "still flying towards the click point";
-    for (std::uint64_t now = 100; !t.landed && now < 2000; now += 50) updateTomatoesOf(g, now, 0.05f, l);
-    EXPECT_TRUE(t.stuck);
+    for (std::uint64_t now = 100; !hasLanded(t) && now < 2000; now += 50) updateTomatoesOf(g, now, 0.05f, l);
+    EXPECT_TRUE(onBob(t));
     EXPECT_FLOAT_EQ(t.posX, bodyX(300) + 20);
     EXPECT_FLOAT_EQ(t.posY, kBodyY - 10);
     g.bob.bobX = 320;
@@ -97,7 +99,7 @@ TEST(Tomatoes, AHitLandsOnBobsMovedCentreAndFollowsHim) {
 
 TEST(Tomatoes, AnimationStepsOncePerFrameCountingFromNow) {
     Game g = freshGame(0);
-    g.splatDelays = splatDelays(frames(30, 40));
+    g.splatDelays = delays(30, 40);
     const Layout l = startLayout();
     launchTomato(g.tomatoes, SDL_FPoint{0, 0}, SDL_FPoint{10, 10}, 1000, SDL_FRect{-5000, 0, 10, 10});  // a miss
     Tomato& t = g.tomatoes[0];
@@ -117,7 +119,7 @@ TEST(Tomatoes, AnimationStepsOncePerFrameCountingFromNow) {
     for (int i = 0; i < 40; ++i, now += 40) updateTomatoesOf(g, now, 0.04f, l);
     EXPECT_EQ(t.frameIndex, 29);
     EXPECT_TRUE(t.animDone);
-    EXPECT_FALSE(t.fading);
+    EXPECT_FALSE(hasScored(t));
     EXPECT_EQ(tomatoOpacity(t, now + 5000), 255);
     EXPECT_EQ(g.progress.points, 0);
 }
@@ -137,7 +139,7 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
     } cases[] = {{30, false, 16}, {14, true, 0}, {0, true, 0}};
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.splatDelays = splatDelays(frames(c.frameCount, 40));
+        g.splatDelays = delays(c.frameCount, 40);
         const Layout l = startLayout();
         // A short throw straight onto Bob's body: lands after 0.12 s.
         launchTomato(g.tomatoes, SDL_FPoint{bodyX(g.bob.bobX) - 10, kBodyY}, SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
@@ -149,9 +151,9 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
         for (int i = 0; i < 200 && scoredAt < 0; ++i) {
             now += 40;
             g.scoredThisFrame = false;
-            const bool wasLanded = t.landed;
+            const bool wasLanded = hasLanded(t);
             updateTomatoesOf(g, now, 0.04f, l);
-            landedThisFrame = !wasLanded && t.landed;
+            landedThisFrame = !wasLanded && hasLanded(t);
             if (g.scoredThisFrame) scoredAt = t.frameIndex;
         }
         if (c.scoresOnLanding)
@@ -205,7 +207,7 @@ TEST(Tomatoes, PointsStopAtTheLargestInt) {
 
 TEST(Tomatoes, FadedHitsLeaveTheListButEverythingVisibleStays) {
     Game g = freshGame(0);
-    g.splatDelays = splatDelays(frames(30, 40));
+    g.splatDelays = delays(30, 40);
     const Layout l = startLayout();
     std::uint64_t now = 0;
     StreamCapture out(std::cout);
@@ -261,7 +263,7 @@ TEST(Tomatoes, ASquareHiddenForGoodUnderALaterOneIsDropped) {
     constexpr float kFirstY = 100, kSecondY = 110;  // launch heights tell the two apart
     for (const Case& c : cases) {
         Game g = freshGame(0);
-        g.splatDelays = splatDelays(frames(c.frameCount, 40));
+        g.splatDelays = delays(c.frameCount, 40);
         const Layout l = startLayout();
         const float cx = bodyX(100), cy = kBodyY;
         StreamCapture out(std::cout);
@@ -271,14 +273,14 @@ TEST(Tomatoes, ASquareHiddenForGoodUnderALaterOneIsDropped) {
             launchTomato(g.tomatoes, SDL_FPoint{cx + 20, kFirstY}, SDL_FPoint{cx + 20, cy - 10}, 0, SDL_FRect{100, 137, 672, 378});
         std::uint64_t now = 0;
         for (; now < 500; now += 10) updateTomatoesOf(g, now, 0.01f, l);
-        ASSERT_TRUE(g.tomatoes[0].landed) << c.what;
+        ASSERT_TRUE(hasLanded(g.tomatoes[0])) << c.what;
 
         launchTomato(g.tomatoes, SDL_FPoint{cx + c.dx, kSecondY}, SDL_FPoint{cx + c.dx, cy + c.dy}, now, SDL_FRect{100, 137, 672, 378});
         ASSERT_FALSE(g.tomatoes[1].missed) << c.what;
         updateTomatoesOf(g, now += 10, 0.01f, l);
         EXPECT_EQ(g.tomatoes.size(), 2u) << c.what << ": the second one is still in flight";
         for (int i = 0; i < 50; ++i) updateTomatoesOf(g, now += 10, 0.01f, l);
-        ASSERT_TRUE(g.tomatoes.back().scored) << c.what;
+        ASSERT_TRUE(hasScored(g.tomatoes.back())) << c.what;
         EXPECT_EQ(g.tomatoes.size(), c.leftAfter) << c.what;
         EXPECT_EQ(g.tomatoes.back().startY, kSecondY) << c.what << ": the later one stays";
         EXPECT_EQ(g.tomatoes.front().startY, c.leftAfter == 1 ? kSecondY : kFirstY) << c.what;
@@ -372,13 +374,13 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
     // squares of each kind are on screen.
     EXPECT_GE(comparedWithDrops, 15);
     EXPECT_LT(g.tomatoes.size() * 10, everyTomato.size());
-    int misses = 0, onBob = 0;
+    int misses = 0, onBobCount = 0;
     for (const Tomato& t : g.tomatoes) {
         misses += t.missed;
-        onBob += t.stuck;
+        onBobCount += onBob(t);
     }
     EXPECT_GT(misses, 5);
-    EXPECT_GT(onBob, 2);
+    EXPECT_GT(onBobCount, 2);
 }
 
 TEST_F(FallbackSquares, TenMinutesOfTenKidsKeepTheListSmall) {
@@ -399,7 +401,7 @@ TEST_F(FallbackSquares, TenMinutesOfTenKidsKeepTheListSmall) {
     // for good: 75000 / 130 of them.
     const std::size_t misses = 75000 / 130;
     EXPECT_LT(longest, misses + 40) << "the list grows with time";
-    int onBob = 0;
-    for (const Tomato& t : g.tomatoes) onBob += t.stuck;
-    EXPECT_EQ(onBob, 2) << "every hit lands on one of two spots";
+    int onBobCount = 0;
+    for (const Tomato& t : g.tomatoes) onBobCount += onBob(t);
+    EXPECT_EQ(onBobCount, 2) << "every hit lands on one of two spots";
 }

@@ -2,7 +2,7 @@
 // points and saved at once.
 #include "ui/shop.h"
 
-#include "render/console.h"
+#include "save/console.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_file.h"

@@ -2,10 +2,6 @@
 // his eating picture for a second after each tomato that scores.
 #include "world/bob.h"
 
-#include "render/renderer.h"
-#include "world/pictures.h"
-#include "world/sprite_cache.h"
-
 #include <cmath>
 #include <random>
 
@@ -71,11 +67,7 @@ void updateBob(Bob& bob, std::mt19937& rng, std::uint64_t now, float dt, float b
     }
 }
 
-void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect) {
-    SDL_Texture* picture = now - bob.bobLastEat < kBobEatShowMs ? pictures.bobEatTexture : pictures.bobIdleTexture;
-    // From a copy already scaled to his size; the picture itself if none can be made.
-    if (!drawScaledPicture(pictures.sprites, picture, rect)) SDL_RenderTexture(gRenderer, picture, nullptr, &rect);
-}
+bool bobEating(const Bob& bob, std::uint64_t now) { return now - bob.bobLastEat < kBobEatShowMs; }
 
 bool pointNearSegment(SDL_FPoint p, SDL_FPoint a, SDL_FPoint b, float r) {
     const float dx = b.x - a.x;

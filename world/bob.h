@@ -1,12 +1,11 @@
-// Bob: his walk, his pauses, his picture and the shape a tomato must hit.
+// Bob: his walk, his pauses and the shape a tomato must hit. Drawn by
+// render/bob_draw.
 #pragma once
 
-#include <SDL3/SDL.h>
+#include <SDL3/SDL_rect.h>
 
 #include <cstdint>
 #include <random>
-
-struct Pictures;
 
 inline constexpr float kBobStartX = 100.0f;                    // px, left edge when play begins
 inline constexpr float kBobWalkSpeedPxPerS = 350.0f;
@@ -30,8 +29,8 @@ struct Bob {
 // his bounds in a window winW wide where he is bobW wide.
 void updateBob(Bob& bob, std::mt19937& rng, std::uint64_t now, float dt, float bobW, int winW);
 
-// Draws Bob's idle or eating picture in his rectangle.
-void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect);
+// Whether Bob shows his eating picture at now.
+bool bobEating(const Bob& bob, std::uint64_t now);
 
 // Whether p is on Bob's figure when his picture fills rect.
 bool hitBob(SDL_FPoint p, const SDL_FRect& rect);

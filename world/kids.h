@@ -1,10 +1,11 @@
-// Helper kids: where they stand, when they throw, how they look.
+// Helper kids: where they stand and when they throw. Drawn by
+// render/kids_draw.
 #pragma once
 
 #include "save/save_format.h"
 #include "world/tomato.h"
 
-#include <SDL3/SDL.h>
+#include <SDL3/SDL_rect.h>
 
 #include <cstdint>
 #include <vector>
@@ -25,13 +26,15 @@ inline constexpr float kKidStationEdge = 35.0f;          // px from the window e
 inline constexpr float kKidStationPitch = 42.0f;         // px between kids of one row
 inline constexpr int kKidThrowHeight = 55;               // px above the bottom edge
 inline constexpr float kKidTargetYOfH = 0.52f;           // of Bob's height
-inline constexpr int kKidFeetBelowEdge = 5;              // px below the bottom edge
 
 // Interval between one kid's throws, ms.
 std::uint64_t kidThrowIntervalMs(int speedUpgrades);
 
 // x of kid i's station in a window winW wide.
 float kidStationX(int i, int winW);
+
+// Whether kid shows its throwing pose at now.
+bool kidThrowing(const Helper& kid, std::uint64_t now);
 
 // Empties the kids and schedules helperCount of them from base.
 void resetHelpers(std::vector<Helper>& helpers, int helperCount, std::uint64_t base);
@@ -44,10 +47,3 @@ void addHelper(std::vector<Helper>& helpers, std::uint64_t now);
 // tomatoes.
 void updateHelpers(std::vector<Helper>& helpers, std::vector<Tomato>& tomatoes, const SaveData& progress,
                    std::uint64_t now, const SDL_FRect& bob, SDL_Point window);
-
-// Draws the first helperCount kids at their stations along the bottom of a
-// window of that size.
-void drawHelpers(const std::vector<Helper>& helpers, int helperCount, std::uint64_t now, SDL_Point window);
-
-// Draws one stick-figure kid with its feet at (x, y).
-void drawHelper(float x, float y, float scale, bool throwing);

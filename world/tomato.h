@@ -1,15 +1,25 @@
-// One tomato and one frame of the splat animation as plain records, the
-// tomatoes' constants, and the rules of a tomato's life: what the tomatoes'
-// update and both ways of drawing them share.
+// One tomato as a plain record, the tomatoes' constants, and the rules of a
+// tomato's life: its phase and the one way a phase changes, when its fade
+// begins and ends, its opacity, and when its picture can no longer change.
+// What the tomatoes' update and their drawing both ask.
 #pragma once
-
-#include <SDL3/SDL.h>
 
 #include <cstdint>
 
-struct GifFrame {
-    SDL_Texture* texture = nullptr;  // frame image, blended; owned through splatFrames
-    int delayMs = 0;                 // ms the frame is shown, never below kMinFrameDelayMs
+// Where a tomato is in its life. Whether it hits Bob is decided at the
+// throw (Tomato::missed); a hit then goes Flying, OnBob, Fading, and a miss
+// Flying, Landed. No phase is ever left backwards.
+enum class TomatoPhase : std::uint8_t {
+    Flying,  // on its way to the aimed point
+    OnBob,   // a hit that has landed: follows Bob; its point not yet counted
+    Fading,  // a hit whose point is counted: fades out over kFadeMs, still on Bob
+    Landed,  // a miss where it was aimed, for good
+};
+
+// What can happen to a tomato in an update.
+enum class TomatoEvent : std::uint8_t {
+    FlightEnded,  // it reached its aimed point
+    FadeDue,      // its animation reached the frame from which a hit fades
 };
 
 struct Tomato {
@@ -21,13 +31,10 @@ struct Tomato {
     float stickX = 0, stickY = 0;    // px, offset from Bob's centre for a hit
     std::uint64_t frameStartedAt = 0;  // ms, when the current animation frame began
     std::uint64_t fadeStartedAt = 0;   // ms, when the fade began
-    int frameIndex = 0;              // index into splatFrames
-    bool landed = false;             // the flight has ended
-    bool stuck = false;              // landed on Bob, follows him
-    bool fading = false;             // the fade has begun
-    bool animDone = false;           // the animation reached its last frame
-    bool missed = false;             // the hit test at launch failed
-    bool scored = false;             // this tomato's point has been counted
+    int frameIndex = 0;              // the splat animation's frame shown
+    TomatoPhase phase = TomatoPhase::Flying;
+    bool missed = false;             // the hit test at the throw failed
+    bool animDone = false;           // the animation has shown its last frame for its whole delay
 };
 
 inline constexpr float kThrowStartXOfW = 0.06f;
@@ -37,9 +44,19 @@ inline constexpr float kShortestFlightS = 0.12f;
 inline constexpr int kMinFrameDelayMs = 20;
 inline constexpr int kFadeFramesFromEnd = 14;  // the fade starts this many frames before the end
 inline constexpr std::uint64_t kFadeMs = 1000;
-inline constexpr float kSpriteWidthOfW = 0.16f;
-inline constexpr float kFallbackSquarePx = 20.0f;
-inline constexpr SDL_Color kFallbackColor{220, 40, 40, 255};
+
+// The phase a tomato in phase moves to when event happens to it; every
+// other pairing leaves it where it is.
+TomatoPhase nextPhase(TomatoPhase phase, bool missed, TomatoEvent event);
+
+// Whether the tomato's flight has ended.
+bool hasLanded(const Tomato& t);
+
+// Whether the tomato is a hit that has landed: it follows Bob.
+bool onBob(const Tomato& t);
+
+// Whether the tomato's point has been counted.
+bool hasScored(const Tomato& t);
 
 // The frame index from which a tomato stuck on Bob fades and scores.
 int fadeThreshold(int frameCount);
@@ -54,7 +71,3 @@ int tomatoOpacity(const Tomato& t, std::uint64_t now);
 // and finished its animation, or a hit whose fade is over (with frames; a
 // fallback square on Bob stays for good).
 bool tomatoSettled(const Tomato& t, std::uint64_t now, int frameCount);
-
-// A tomato's drawn height at the drawn width spriteW, from its frame's size
-// (its width when the frame has no size).
-float spriteHeight(float spriteW, float frameW, float frameH);

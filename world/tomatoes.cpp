@@ -2,13 +2,8 @@
 // the splat animation, and on Bob a fade that earns the point.
 #include "world/tomatoes.h"
 
-#include "render/console.h"
-#include "render/renderer.h"
+#include "save/console.h"
 #include "world/bob.h"
-#include "world/pictures.h"
-#include "world/sprite_cache.h"
-
-#include <SDL3_image/SDL_image.h>
 
 #include <algorithm>
 #include <bit>
@@ -20,34 +15,7 @@
 #include <string>
 #include <unordered_set>
 
-void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
-                     const std::string& error, std::vector<GifFrame>& frames) {
-    if (!animation) {
-        writeLine(std::cerr, "Could not load " + std::string(file) + ": " + error);
-        return;
-    }
-    for (int i = 0; i < animation->count; ++i) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, animation->frames[i]);
-        if (!texture) continue;
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        frames.push_back(GifFrame{texture, splatDelayMs(animation->delays[i])});
-    }
-}
-
-void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<GifFrame>& frames) {
-    IMG_Animation* animation = IMG_LoadAnimation(file);
-    takeSplatFrames(renderer, file, animation, animation ? "" : SDL_GetError(), frames);
-    if (animation) IMG_FreeAnimation(animation);
-}
-
 int splatDelayMs(int gifDelayMs) { return gifDelayMs > kMinFrameDelayMs ? gifDelayMs : kMinFrameDelayMs; }
-
-std::vector<int> splatDelays(const std::vector<GifFrame>& frames) {
-    std::vector<int> delays;
-    delays.reserve(frames.size());
-    for (const GifFrame& f : frames) delays.push_back(f.delayMs);
-    return delays;
-}
 
 void launchTomato(std::vector<Tomato>& tomatoes, SDL_FPoint start, SDL_FPoint target, std::uint64_t now,
                   const SDL_FRect& bob) {
@@ -101,7 +69,7 @@ void dropCoveredSquares(std::vector<Tomato>& tomatoes) {
     std::vector<bool> covered(tomatoes.size(), false);
     for (std::size_t i = tomatoes.size(); i-- > 0;) {
         const Tomato& t = tomatoes[i];
-        if (!t.stuck || !t.scored) continue;
+        if (!hasScored(t)) continue;
         const std::optional<std::uint64_t> key = squareOffsetKey(t);
         if (key && !laterOffsets.insert(*key).second) covered[i] = true;
     }
@@ -122,19 +90,18 @@ TomatoEvents updateTomatoes(std::vector<Tomato>& tomatoes, const std::vector<int
     TomatoEvents events;
     bool newSquareOnBob = false;  // a hit scored as a fallback square in this update
     for (Tomato& t : tomatoes) {
-        if (!t.landed) {
+        if (!hasLanded(t)) {
             const float p = dt / t.duration + t.progress;
             if (p < 1.0f) {
                 t.progress = p;
             } else {
-                t.landed = true;
                 t.progress = 1.0f;
-                if (!t.missed) t.stuck = true;
+                t.phase = nextPhase(t.phase, t.missed, TomatoEvent::FlightEnded);
             }
             t.posX = t.startX + (t.targetX - t.startX) * t.progress;
             t.posY = t.startY + (t.targetY - t.startY) * t.progress;
         }
-        if (t.stuck) {
+        if (onBob(t)) {
             t.posX = bobCenterX + t.stickX;
             t.posY = bobCenterY + t.stickY;
         }
@@ -146,17 +113,14 @@ TomatoEvents updateTomatoes(std::vector<Tomato>& tomatoes, const std::vector<int
             else
                 t.animDone = true;
         }
-        if (t.stuck && !t.fading && t.frameIndex >= fadeThreshold(frameCount)) {
-            t.fading = true;
+        if (t.phase == TomatoPhase::OnBob && t.frameIndex >= fadeThreshold(frameCount)) {
+            t.phase = nextPhase(t.phase, t.missed, TomatoEvent::FadeDue);
             t.fadeStartedAt = now;
             events.bobAte = true;
-            if (!t.scored) {
-                t.scored = true;
-                if (points < INT_MAX) ++points;  // a full counter stays full
-                writeLine(std::cout, "Tomato Points: " + std::to_string(points));
-                events.scored = true;
-                if (frameCount == 0) newSquareOnBob = true;
-            }
+            if (points < INT_MAX) ++points;  // a full counter stays full
+            writeLine(std::cout, "Tomato Points: " + std::to_string(points));
+            events.scored = true;
+            if (frameCount == 0) newSquareOnBob = true;
         }
     }
 
@@ -164,34 +128,4 @@ TomatoEvents updateTomatoes(std::vector<Tomato>& tomatoes, const std::vector<int
     std::erase_if(tomatoes, [&](const Tomato& t) { return fadedAway(t, now, haveFrames); });
     if (newSquareOnBob) dropCoveredSquares(tomatoes);
     return events;
-}
-
-void drawTomatoesFromFrames(const std::vector<Tomato>& tomatoes, const std::vector<GifFrame>& frames,
-                            std::uint64_t now, int winW) {
-    const float w = static_cast<float>(winW) * kSpriteWidthOfW;
-    for (const Tomato& t : tomatoes) {
-        SDL_Texture* texture = frames[static_cast<std::size_t>(t.frameIndex)].texture;
-        float texW = 0, texH = 0;
-        SDL_GetTextureSize(texture, &texW, &texH);
-        const float h = spriteHeight(w, texW, texH);
-        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(tomatoOpacity(t, now)));
-        const SDL_FRect dst{t.posX - 0.5f * w, t.posY - 0.5f * h, w, h};
-        SDL_RenderTexture(gRenderer, texture, nullptr, &dst);
-        SDL_SetTextureAlphaMod(texture, 255);
-    }
-}
-
-void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::uint64_t now, int winW) {
-    if (pictures.splatFrames.empty()) {
-        SDL_SetRenderDrawColor(gRenderer, kFallbackColor.r, kFallbackColor.g, kFallbackColor.b,
-                               kFallbackColor.a);
-        const float half = kFallbackSquarePx * 0.5f;
-        for (const Tomato& t : tomatoes) {
-            const SDL_FRect r{t.posX - half, t.posY - half, kFallbackSquarePx, kFallbackSquarePx};
-            SDL_RenderFillRect(gRenderer, &r);
-        }
-        return;
-    }
-    if (!drawTomatoSprites(pictures.sprites, pictures.splatFrames, tomatoes, now, winW))
-        drawTomatoesFromFrames(tomatoes, pictures.splatFrames, now, winW);
 }

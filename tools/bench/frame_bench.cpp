@@ -26,6 +26,7 @@
 //
 // Saves go to a scratch HOME, never to the player's own.
 #include "app/app.h"
+#include "render/tomatoes_draw.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
 #include "world/game.h"
@@ -35,7 +36,7 @@
 #include "save/save_file.h"
 #include "world/bob.h"
 #include "world/kids.h"
-#include "world/sprite_cache.h"
+#include "render/sprite_cache.h"
 #include "save_rows.h"
 #include "world/tomato.h"
 #include "world/tomatoes.h"

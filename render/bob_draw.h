@@ -1,0 +1,14 @@
+// Bob on screen: his idle or eating picture in his rectangle.
+#pragma once
+
+#include "world/bob.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+
+struct Pictures;
+
+// Draws Bob's idle or eating picture in his rectangle: from the copy
+// prepared at his size, or the picture itself scaled while there is none.
+void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect);

@@ -1,0 +1,94 @@
+// Pre-faded copies of the splat frames. See faded_copies.h.
+#include "render/faded_copies.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t kAlphaShift = 24;
+constexpr std::uint32_t kColorMask = 0x00FFFFFFu;
+
+// Makes room for a copy of bytes; false when only copies drawn lately
+// could go.
+bool makeRoom(std::vector<FadedCopy>& copies, const FadeBudget& budget, long bytes) {
+    long kept = fadedBytes(copies);
+    while (kept + bytes > static_cast<long>(budget.bytesLimit)) {
+        auto oldest = std::min_element(copies.begin(), copies.end(),
+                                       [](const FadedCopy& a, const FadedCopy& b) { return a.lastDrawn < b.lastDrawn; });
+        if (oldest == copies.end() || oldest->lastDrawn + kFadedCopyKeepFrames > budget.framesDrawn) return false;
+        kept -= spriteBytes(oldest->sprite);
+        destroySprite(oldest->sprite);
+        copies.erase(oldest);
+    }
+    return true;
+}
+
+}  // namespace
+
+int fadeLevel(int opacity) { return (opacity + kFadeOpacityStep / 2) / kFadeOpacityStep; }
+
+std::vector<std::uint32_t> fadedPixels(const std::vector<std::uint32_t>& px, int opacity) {
+    std::vector<std::uint32_t> out(px.size());
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const std::uint32_t alpha = static_cast<std::uint32_t>((alphaOf(px[i]) * opacity + kOpaque / 2) / kOpaque);
+        out[i] = (alpha << kAlphaShift) | (px[i] & kColorMask);
+    }
+    return out;
+}
+
+bool makeFadedCopy(const FadeSource& source, int level, Sprite& out) {
+    out = Sprite{};
+    const SplatSprite& s = *source.sprite;
+    if (!s.opaque.texture) return true;
+    const SDL_Rect b{s.opaque.x, s.opaque.y, s.opaque.w, s.opaque.h};
+    std::vector<std::uint32_t> opaque = source.kept ? *source.kept : std::vector<std::uint32_t>{};
+    if (opaque.empty()) {
+        std::vector<std::uint32_t> full;
+        if (!scaledPixels(source.frame, s.drawnW, s.drawnH, full)) return false;
+        opaque = cropped(full, s.drawnW, b);
+    }
+    SDL_Texture* t = textureOf(fadedPixels(opaque, level * kFadeOpacityStep), b.w, b.h);
+    if (!t) return false;
+    out = Sprite{t, b.x, b.y, b.w, b.h};
+    return true;
+}
+
+long fadedBytes(const std::vector<FadedCopy>& copies) {
+    long kept = 0;
+    for (const FadedCopy& f : copies) kept += spriteBytes(f.sprite);
+    return kept;
+}
+
+bool hasFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level) {
+    return std::any_of(copies.begin(), copies.end(),
+                       [&](const FadedCopy& f) { return f.frame == frame && f.level == level; });
+}
+
+void startFrameBudget(FadeBudget& budget, std::uint64_t now) {
+    if (budget.frameNow == now) return;
+    budget.frameNow = now;
+    budget.pixelsLeft = kFadedPixelsPerFrame;
+}
+
+const Sprite* fadedCopy(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
+                        int level) {
+    for (FadedCopy& f : copies)
+        if (f.frame == frame && f.level == level) {
+            f.lastDrawn = budget.framesDrawn;
+            return &f.sprite;
+        }
+    const SplatSprite& s = *source.sprite;
+    const bool kept = source.kept && !source.kept->empty();
+    const long cost = kept ? area(s.opaque.w, s.opaque.h) : area(s.drawnW, s.drawnH);
+    if (budget.pixelsLeft <= 0 || !makeRoom(copies, budget, spriteBytes(s.opaque))) return nullptr;
+    budget.pixelsLeft -= cost;
+    FadedCopy copy{frame, level, {}, budget.framesDrawn};
+    if (!makeFadedCopy(source, level, copy.sprite)) return nullptr;
+    copies.push_back(copy);
+    return &copies.back().sprite;
+}
+
+void destroyFadedCopies(std::vector<FadedCopy>& copies) {
+    for (FadedCopy& f : copies) destroySprite(f.sprite);
+    copies.clear();
+}

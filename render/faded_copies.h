@@ -1,0 +1,81 @@
+// Copies of the splat frames a hit fades on, pre-faded to a step of
+// opacity: a fading tomato is drawn from the copy nearest its opacity
+// instead of by modulating the frame's alpha, which the software renderer
+// does slowly. Each copy is made the first time a fade needs it, within a
+// budget of pixels per frame, and the copies of one size are kept within a
+// budget of bytes: only the biggest windows reach it, and there the copies
+// not drawn for a while go first; fades beyond it modulate the frame's alpha.
+#pragma once
+
+#include "render/sprite_pixels.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Opacity step of the pre-faded copies: a fading tomato is drawn with the
+// nearest multiple of it, never more than half a step off.
+inline constexpr int kFadeOpacityStep = 16;
+// Levels of the pre-faded copies: opacities 16, 32, ..., 240 (0 draws
+// nothing and 256 rounds to the opaque frame).
+inline constexpr int kFadeCopies = 255 / kFadeOpacityStep;
+// Bytes of pre-faded copies kept at once. A 1920-pixel-wide window keeps
+// every copy the game can draw within it (about 40 MB); at 3840 pixels the
+// copies would take 160 MB.
+inline constexpr std::size_t kFadedCopiesBytes = 48u << 20;
+// A copy drawn within this many frames is never dropped to make room.
+inline constexpr std::uint64_t kFadedCopyKeepFrames = 60;
+// Pixels of pre-faded copies made while drawing one frame; fades beyond it
+// are drawn by modulating the frame's alpha until their copy exists.
+inline constexpr long kFadedPixelsPerFrame = 1'000'000;
+
+// A splat frame pre-faded to one level.
+struct FadedCopy {
+    int frame = 0;                // index of the splat frame
+    int level = 0;                // opacity level * kFadeOpacityStep, 1..kFadeCopies
+    Sprite sprite;
+    std::uint64_t lastDrawn = 0;  // FadeBudget::framesDrawn when last drawn
+};
+
+// What making copies may still spend.
+struct FadeBudget {
+    std::uint64_t frameNow = 0;                // now of the frame pixelsLeft belongs to
+    long pixelsLeft = kFadedPixelsPerFrame;    // of that frame's pixels
+    std::uint64_t framesDrawn = 0;             // drawn frames, for the copies' age
+    std::size_t bytesLimit = kFadedCopiesBytes;  // of copies kept in one set
+};
+
+// The frame a copy is made from: the splat frame, its sprite at the drawn
+// size and, for the frames hits fade on, its trimmed opaque pixels.
+struct FadeSource {
+    SDL_Texture* frame = nullptr;
+    const SplatSprite* sprite = nullptr;
+    const std::vector<std::uint32_t>* kept = nullptr;  // may be empty
+};
+
+// The level of the copy an opacity is drawn with: 0 draws nothing, and
+// above kFadeCopies the opaque frame is drawn.
+int fadeLevel(int opacity);
+
+// The same pixels with their alpha scaled by opacity / 255, as alpha
+// modulation would draw them.
+std::vector<std::uint32_t> fadedPixels(const std::vector<std::uint32_t>& px, int opacity);
+
+// A splat frame's sprite pre-faded to level, from its kept pixels, or from
+// the frame scaled again when none are kept.
+bool makeFadedCopy(const FadeSource& source, int level, Sprite& out);
+
+// Bytes the copies hold.
+long fadedBytes(const std::vector<FadedCopy>& copies);
+
+bool hasFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level);
+
+// A new frame's budget, the first time it is asked for at now.
+void startFrameBudget(FadeBudget& budget, std::uint64_t now);
+
+// The copy of frame at level, made now and kept among copies if the
+// budget allows; nullptr when there is none.
+const Sprite* fadedCopy(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
+                        int level);
+
+void destroyFadedCopies(std::vector<FadedCopy>& copies);

@@ -1,0 +1,259 @@
+// Pictures prepared for the window's width, made in steps. See
+// sprite_cache.h.
+#include "render/sprite_cache.h"
+
+#include "render/renderer.h"
+#include "render/tomatoes_draw.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr long kNoLimit = LONG_MAX;
+
+// --- Releasing ---------------------------------------------------------------
+
+void releaseSet(PictureSet& set) {
+    for (ScaledPicture& p : set.bob) destroySprite(p.sprite);
+    for (SplatSprite& s : set.splats) destroySprite(s.opaque);
+    destroyFadedCopies(set.faded);
+    clearLayer(set.layer);
+    set = PictureSet{};
+}
+
+void releaseSets(SpriteCache& c) {
+    releaseSet(c.current);
+    releaseSet(c.next);
+}
+
+// The first texture the cache holds, to check that it still lives.
+SDL_Texture* anyTexture(const SpriteCache& c) {
+    for (const PictureSet* set : {&c.current, &c.next}) {
+        for (const ScaledPicture& p : set->bob)
+            if (p.sprite.texture) return p.sprite.texture;
+        for (const SplatSprite& s : set->splats)
+            if (s.opaque.texture) return s.opaque.texture;
+    }
+    return nullptr;
+}
+
+// A cache made for another renderer, or whose textures went with a renderer
+// that was destroyed, is forgotten without destroying anything: its
+// textures are gone already.
+void forgetIfOrphaned(SpriteCache& c) {
+    SDL_Texture* probe = anyTexture(c);
+    const bool orphaned = c.renderer != gRenderer || (probe && SDL_GetRendererFromTexture(probe) != gRenderer);
+    if (!orphaned) return;
+    c = SpriteCache{};
+    c.renderer = gRenderer;
+}
+
+// Sets made from other pictures are dropped.
+void adoptSplatSources(SpriteCache& c, const std::vector<SDL_Texture*>& frames) {
+    if (c.splatSources == frames) return;
+    releaseSets(c);
+    c.splatSources = frames;
+    c.failedWinW = -1;
+}
+
+void adoptSources(SpriteCache& c, const SpriteSources& sources) {
+    forgetIfOrphaned(c);
+    adoptSplatSources(c, *sources.frames);
+    if (c.bobSources == sources.bob) return;
+    releaseSets(c);
+    c.bobSources = sources.bob;
+    c.failedWinW = -1;
+}
+
+// --- Drawing ---------------------------------------------------------------------
+
+// What the pre-faded copies of frame are made from in set.
+FadeSource fadeSource(const PictureSet& set, const std::vector<SDL_Texture*>& frames, int frame) {
+    const auto i = static_cast<std::size_t>(frame);
+    return FadeSource{frames[i], &set.splats[i], &set.keptPixels[i]};
+}
+
+// What the settled misses of set show: its last splat sprite.
+SettledPicture settledPicture(const PictureSet& set) {
+    if (set.splats.empty()) return SettledPicture{};
+    return SettledPicture{&set.splats.back(), &set.keptPixels.back(), spriteWidth(set.winW),
+                          static_cast<int>(set.splats.size())};
+}
+
+void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now) {
+    PictureSet& set = c.current;
+    if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) return;
+    const SplatSprite& s = set.splats[static_cast<std::size_t>(t.frameIndex)];
+    if (!s.opaque.texture) return;
+    const int opacity = tomatoOpacity(t, now);
+    const Sprite* sprite = &s.opaque;
+    Uint8 alphaMod = kOpaque;
+    if (opacity < kOpaque) {
+        const int level = fadeLevel(opacity);
+        if (level == 0) return;  // too faint to show
+        if (level <= kFadeCopies) {
+            const Sprite* faded = fadedCopy(set.faded, c.fades, fadeSource(set, c.splatSources, t.frameIndex),
+                                            t.frameIndex, level);
+            if (faded)
+                sprite = faded;
+            else
+                alphaMod = static_cast<Uint8>(opacity);  // no copy yet: the frame itself, faded as it is drawn
+        }
+    }
+    // Pictures of another width are drawn at their own size, centred where
+    // the tomato is, until the set for this width is made: scaling hundreds
+    // of them would cost several times a frame's work.
+    const float w = spriteWidth(set.winW);
+    drawPiece(*sprite, s.drawnW, s.drawnH, SDL_FRect{t.posX - 0.5f * w, t.posY - 0.5f * s.height, w, s.height}, alphaMod);
+}
+
+// --- Making a set in steps ----------------------------------------------------
+
+enum class Step { Working, Whole, Failed };
+
+bool hasBobCopy(const PictureSet& set, SDL_Texture* source) {
+    return std::any_of(set.bob.begin(), set.bob.end(), [&](const ScaledPicture& p) { return p.source == source; });
+}
+
+// Does up to budget pixels of work towards the whole set for winW: Bob's
+// pictures, the splat sprites, copies of the faded ones the current set
+// uses, and the layer; the set then becomes the current one.
+Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+                 std::uint64_t now, int winW, long budget) {
+    const bool inPlace = c.current.winW == winW;
+    PictureSet& set = inPlace ? c.current : c.next;
+    if (!inPlace && set.winW != winW) {
+        releaseSet(set);
+        set.winW = winW;
+    }
+    long spent = 0;
+    for (SDL_Texture* source : c.bobSources) {
+        if (!source || hasBobCopy(set, source)) continue;
+        if (spent >= budget) return Step::Working;
+        const SDL_Point size = sources.bobSize;
+        ScaledPicture p{source, size.x, size.y, {}};
+        if (!makeTrimmed(source, size.x, size.y, p.sprite, nullptr)) return Step::Failed;
+        set.bob.push_back(p);
+        spent += area(size.x, size.y);
+    }
+    const std::vector<SDL_Texture*>& frames = *sources.frames;
+    while (set.splats.size() < frames.size()) {
+        if (spent >= budget) return Step::Working;
+        const std::size_t i = set.splats.size();
+        SplatSprite s;
+        set.keptPixels.resize(frames.size());
+        const bool fades = static_cast<int>(i) >= fadeThreshold(static_cast<int>(frames.size()));
+        if (!makeSplatSprite(frames[i], winW, s, fades ? &set.keptPixels[i] : nullptr)) return Step::Failed;
+        set.splats.push_back(s);
+        spent += area(s.drawnW, s.drawnH);
+    }
+    if (!inPlace) {
+        for (const FadedCopy& f : c.current.faded) {
+            if (f.frame >= static_cast<int>(set.splats.size()) || hasFadedCopy(set.faded, f.frame, f.level)) continue;
+            if (spent >= budget) return Step::Working;
+            const SplatSprite& s = set.splats[static_cast<std::size_t>(f.frame)];
+            if (fadedBytes(set.faded) + spriteBytes(s.opaque) > static_cast<long>(c.fades.bytesLimit)) break;
+            FadedCopy copy{f.frame, f.level, {}, f.lastDrawn};
+            if (!makeFadedCopy(fadeSource(set, frames, f.frame), f.level, copy.sprite)) return Step::Failed;
+            set.faded.push_back(copy);
+            spent += area(s.drawnW, s.drawnH);
+        }
+    }
+    if (!set.splats.empty() && !bakeSettledFront(set.layer, settledPicture(set), tomatoes, now, budget - spent).caughtUp)
+        return Step::Working;
+    if (!inPlace) {
+        releaseSet(c.current);
+        c.current = std::move(c.next);
+        c.next = PictureSet{};
+    }
+    return Step::Whole;
+}
+
+Step step(SpriteCache& c, const SpriteSources& sources, const std::vector<Tomato>& tomatoes, std::uint64_t now,
+          int winW, long budget) {
+    if (c.failedWinW == winW) return Step::Failed;
+    const Step s = makeSetStep(c, sources, tomatoes, now, winW, budget);
+    if (s == Step::Failed) {
+        releaseSet(c.next);
+        c.failedWinW = winW;
+    }
+    return s;
+}
+
+bool setIsWhole(const SpriteCache& c, const SpriteSources& sources, int winW) {
+    const PictureSet& set = c.current;
+    return set.winW == winW && set.splats.size() == sources.frames->size() &&
+           std::all_of(c.bobSources.begin(), c.bobSources.end(),
+                       [&](SDL_Texture* s) { return !s || hasBobCopy(set, s); });
+}
+
+}  // namespace
+
+bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst) {
+    if (!picture || !gRenderer || cache.renderer != gRenderer) return false;
+    for (const ScaledPicture& p : cache.current.bob)
+        if (p.source == picture) {
+            drawPiece(p.sprite, p.drawnW, p.drawnH, dst, kOpaque);
+            return true;
+        }
+    return false;
+}
+
+bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
+                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW) {
+    if (!gRenderer) return false;
+    forgetIfOrphaned(cache);
+    adoptSplatSources(cache, frames);
+    PictureSet& set = cache.current;
+    if (set.splats.empty() || set.splats.size() != frames.size()) return false;
+    startFrameBudget(cache.fades, now);
+    // The settled front of the list in one go, then the rest one by one, in
+    // launch order. While a set for a new width is being made, the layer
+    // stays as it was made.
+    const long bakeBudget = set.winW == winW ? kNoLimit : 0;
+    const std::size_t first = bakeSettledFront(set.layer, settledPicture(set), tomatoes, now, bakeBudget).first;
+    drawLayer(set.layer);
+    for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now);
+    return true;
+}
+
+void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+                    std::uint64_t now, int winW) {
+    if (!gRenderer) return;
+    adoptSources(cache, sources);
+    ++cache.fades.framesDrawn;
+    if (winW != cache.seenWinW) {
+        cache.seenWinW = winW;
+        cache.seenSince = now;
+    }
+    if (now - cache.seenSince < kSettleMs || setIsWhole(cache, sources, winW)) return;
+    step(cache, sources, tomatoes, now, winW, kStepPixels);
+}
+
+bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+                       std::uint64_t now, int winW) {
+    if (!gRenderer) return false;
+    adoptSources(cache, sources);
+    cache.seenWinW = winW;
+    cache.seenSince = now - std::min(now, kSettleMs);
+    return setIsWhole(cache, sources, winW) || step(cache, sources, tomatoes, now, winW, kNoLimit) == Step::Whole;
+}
+
+std::size_t spriteCacheBytes(const SpriteCache& cache) {
+    std::size_t bytes = 0;
+    const auto sprite = [](const Sprite& s) { return static_cast<std::size_t>(area(s.w, s.h)) * kBytesPerPixel; };
+    for (const PictureSet* set : {&cache.current, &cache.next}) {
+        for (const ScaledPicture& p : set->bob) bytes += sprite(p.sprite);
+        for (const SplatSprite& s : set->splats) bytes += sprite(s.opaque);
+        for (const FadedCopy& f : set->faded) bytes += sprite(f.sprite);
+        for (const std::vector<std::uint32_t>& kept : set->keptPixels) bytes += kept.size() * kBytesPerPixel;
+        bytes += layerBytes(set->layer);
+    }
+    return bytes;
+}
+
+void releaseSpriteCache(SpriteCache& cache) {
+    if (cache.renderer == gRenderer) releaseSets(cache);
+    cache = SpriteCache{};
+}

@@ -1,0 +1,100 @@
+// Pictures prepared for the window's width, so that a frame draws Bob and
+// the tomatoes as plain one-to-one copies: Bob's pictures and every splat
+// frame scaled to their drawn size and trimmed (sprite_pixels), copies of
+// the frames a hit fades on pre-faded to steps of opacity (faded_copies),
+// and the layer of tomatoes that can no longer change (settled_layer).
+//
+// Preparing costs time, so it never holds up a frame: once the window's
+// width has been still for kSettleMs (at the start, and after every change
+// of width), the cache makes a whole set of pictures for it in steps, about
+// kStepPixels of work after each drawn frame, while the frames go on drawing
+// from the previous set: Bob scaled by the renderer, the tomatoes at their
+// previous size (before the first set, from the source pictures
+// themselves). The new set replaces the old one once it is whole; a set
+// half made for a width the window has left is dropped. A change of height
+// alone changes nothing: every prepared picture depends on the width only.
+//
+// The cache's textures belong to it and are released by releaseSpriteCache
+// before the renderer goes; a cache whose renderer went away is forgotten,
+// not released.
+#pragma once
+
+#include "render/faded_copies.h"
+#include "render/settled_layer.h"
+#include "render/sprite_pixels.h"
+#include "world/tomato.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// How long the width must stay the same before pictures are made for it.
+inline constexpr std::uint64_t kSettleMs = 150;
+// Work, in pixels scaled, trimmed, faded or baked, done after a drawn frame
+// towards a new set; a single picture is never split, so a step does at
+// least one.
+inline constexpr long kStepPixels = 600'000;
+
+// Every picture prepared for one window width.
+struct PictureSet {
+    int winW = -1;                          // the width they were made for; -1: an empty set
+    std::vector<ScaledPicture> bob;         // Bob's pictures
+    std::vector<SplatSprite> splats;        // one per splat frame, or none
+    // The trimmed opaque pixels (ARGB) of the frames a hit fades on, the last
+    // one among them: pre-faded copies are made from them, and the layer
+    // from the last; empty for the other frames.
+    std::vector<std::vector<std::uint32_t>> keptPixels;
+    std::vector<FadedCopy> faded;
+    SettledLayer layer;
+};
+
+struct SpriteCache {
+    SDL_Renderer* renderer = nullptr;          // the renderer its textures belong to
+    std::vector<SDL_Texture*> splatSources;    // the splat frames the sets are made from
+    std::vector<SDL_Texture*> bobSources;      // Bob's pictures the sets are made from
+    PictureSet current;                        // what frames draw from
+    PictureSet next;                           // being made for the settled width
+    int seenWinW = -1;                         // the width of the latest drawn frame
+    std::uint64_t seenSince = 0;               // ms, since when it has been that width
+    int failedWinW = -1;                       // a width whose set could not be made
+    FadeBudget fades;                          // what making pre-faded copies may spend
+};
+
+// Draws picture into dst from the prepared copy of it: one to one when it
+// was made at dst's size, scaled from an older size while a new set is
+// being made. Returns false when there is no copy of it; the caller then
+// draws the picture itself.
+bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst);
+
+// Draws every tomato from the prepared pictures: the settled layer, then
+// the rest one by one in launch order. Returns false when no set of splat
+// sprites exists yet (the caller then draws the tomatoes from the frames).
+bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
+                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW);
+
+// The pictures the sets are made from: Bob's, at his drawn size in the
+// frame's window, and the splat frames.
+struct SpriteSources {
+    std::vector<SDL_Texture*> bob;
+    SDL_Point bobSize{0, 0};  // px, Bob's drawn width and height as the renderer truncates them
+    const std::vector<SDL_Texture*>* frames = nullptr;
+};
+
+// After a drawn frame of width winW at now: notes the width, and once it
+// has been still for kSettleMs does one step of making the set for it.
+void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+                    std::uint64_t now, int winW);
+
+// Makes the whole set for winW at once (what advanceSprites does over many
+// frames): for tests and measurements that want the prepared pictures now.
+// Returns false when they cannot be made.
+bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+                       std::uint64_t now, int winW);
+
+// Bytes of pixels the cache's pictures hold, kept copies included.
+std::size_t spriteCacheBytes(const SpriteCache& cache);
+
+// Destroys every texture of the cache and empties it.
+void releaseSpriteCache(SpriteCache& cache);

@@ -1,0 +1,73 @@
+// Pictures at the size they are drawn, made once so that a frame copies
+// them one to one: a texture scaled the way the renderer scales it, read
+// back as ARGB pixels, trimmed to its visible part, and drawn again at its
+// place in the untrimmed picture.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int kBytesPerPixel = 4;  // ARGB8888
+inline constexpr int kOpaque = 255;
+
+// One picture at its drawn size, trimmed to its visible pixels.
+struct Sprite {
+    SDL_Texture* texture = nullptr;  // nullptr when nothing of it is visible
+    int x = 0, y = 0;                // px, where the trimmed part sits in the untrimmed picture
+    int w = 0, h = 0;                // px, size of the trimmed part
+};
+
+// Bob's picture scaled to his drawn size.
+struct ScaledPicture {
+    SDL_Texture* source = nullptr;  // the picture it was made from
+    int drawnW = 0, drawnH = 0;     // px, untrimmed size
+    Sprite sprite;
+};
+
+// One splat frame at the tomatoes' drawn size.
+struct SplatSprite {
+    float height = 0;            // px, untrimmed height at the drawn width, before truncation
+    int drawnW = 0, drawnH = 0;  // px, untrimmed size, as the renderer truncates it
+    Sprite opaque;               // at full opacity
+};
+
+inline int alphaOf(std::uint32_t argb) { return static_cast<int>(argb >> 24); }
+
+inline long area(int w, int h) { return static_cast<long>(w) * static_cast<long>(h); }
+
+inline bool emptyRect(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+// The smallest rectangle holding both; an empty one counts as nothing.
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b);
+
+// Bytes of the sprite's pixels.
+long spriteBytes(const Sprite& s);
+
+void destroySprite(Sprite& s);
+
+// The pixels of source scaled to w x h, ARGB, row after row, exactly as the
+// renderer scales it when drawing it at that size.
+bool scaledPixels(SDL_Texture* source, int w, int h, std::vector<std::uint32_t>& out);
+
+// The part r of a w-wide picture, row after row.
+std::vector<std::uint32_t> cropped(const std::vector<std::uint32_t>& px, int w, const SDL_Rect& r);
+
+// A blended texture of w x h ARGB pixels.
+SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h);
+
+// source scaled to w x h and trimmed to its visible pixels; the trimmed
+// pixels go to keep when asked for. False when it cannot be made.
+bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* keep);
+
+// One splat frame scaled to the tomatoes' size in a window winW wide, and
+// trimmed; its trimmed pixels go to keep when asked for.
+bool makeSplatSprite(SDL_Texture* source, int winW, SplatSprite& out, std::vector<std::uint32_t>* keep);
+
+// Draws sprite, a piece of a picture whose untrimmed size is drawnW x
+// drawnH, into the untrimmed rectangle dst: one to one when the sizes agree
+// (the piece then lands on the pixels it has in the untrimmed picture,
+// which the renderer places by truncating dst's corner), scaled otherwise;
+// faded by alphaMod.
+void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, Uint8 alphaMod);
