@@ -175,7 +175,7 @@ TEST_F(ShopScreen, LabelsAndPointsLineFollowTheCounters) {
         clearTo(kWhite);
         drawShopContents(g, l);
 
-        const ShopOffers offers = shopOffers(g.progress, l);
+        const ShownOffers offers = shopOffers(g.progress, l);
         EXPECT_EQ(offers[0].button.label, "HIRE KID - 25");
         EXPECT_EQ(offers[1].button.label, c.moreKids);
         EXPECT_EQ(offers[2].button.label, c.speedUp);

@@ -2,13 +2,13 @@
 // points and saved at once.
 #include "ui/shop.h"
 
-#include "save/console.h"
 #include "render/text.h"
 #include "render/widgets.h"
+#include "save/console.h"
 #include "save/save_file.h"
 #include "save/save_format.h"
-#include "ui/save_panel.h"
 #include "ui/layout.h"
+#include "ui/save_panel.h"
 #include "world/game.h"
 #include "world/kids.h"
 
@@ -41,45 +41,63 @@ bool canSpeedUp(const SaveData& progress) {
            progress.points >= speedUpPrice(progress.speedUpgrades);
 }
 
+namespace {
+
+int firstKidPrice(const SaveData&) { return kFirstKidPrice; }
+int moreKidsPriceOf(const SaveData& p) { return moreKidsPrice(p.helperCount); }
+int speedUpPriceOf(const SaveData& p) { return speedUpPrice(p.speedUpgrades); }
+
+void hireFirstKid(Game& g, std::uint64_t now) {
+    g.progress.helperCount = 1;
+    addHelper(g.helpers, now);
+}
+
+void hireOneMoreKid(Game& g, std::uint64_t now) {
+    g.progress.helperCount += 1;
+    addHelper(g.helpers, now);
+}
+
+void speedUp(Game& g, std::uint64_t) { g.progress.speedUpgrades += 1; }
+
+std::string firstKidLine(const SaveData&) { return "You hired your first kid!"; }
+std::string moreKidsLine(const SaveData& p) { return "Helper hired! Total: " + std::to_string(p.helperCount); }
+std::string speedUpLine(const SaveData&) { return "Throwing speed upgraded!"; }
+
+}  // namespace
+
+const std::array<ShopOffer, 3> kShopOffers{{
+    {&Layout::hireKidButton, "HIRE KID", firstKidPrice, canHireFirstKid, hireFirstKid, firstKidLine},
+    {&Layout::moreKidsButton, "MORE KIDS", moreKidsPriceOf, canBuyMoreKids, hireOneMoreKid, moreKidsLine},
+    {&Layout::speedUpButton, "SPEED UP", speedUpPriceOf, canSpeedUp, speedUp, speedUpLine},
+}};
+
 void handleShopClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
-    SaveData& p = g.progress;
-    if (insideButton(x, y, layout.hireKidButton.rect)) {
-        if (!canHireFirstKid(p)) return;
-        p.points -= kFirstKidPrice;
-        p.helperCount = 1;
-        addHelper(g.helpers, now);
+    for (const ShopOffer& offer : kShopOffers) {
+        if (!insideButton(x, y, (layout.*offer.button).rect)) continue;
+        if (!offer.canBuy(g.progress)) return;
+        g.progress.points -= offer.price(g.progress);
+        offer.deliver(g, now);
         saveProgress(g);
-        writeLine(std::cout, "You hired your first kid!");
-    } else if (insideButton(x, y, layout.moreKidsButton.rect)) {
-        if (!canBuyMoreKids(p)) return;
-        p.points -= moreKidsPrice(p.helperCount);
-        p.helperCount += 1;
-        addHelper(g.helpers, now);
-        saveProgress(g);
-        writeLine(std::cout, "Helper hired! Total: " + std::to_string(p.helperCount));
-    } else if (insideButton(x, y, layout.speedUpButton.rect)) {
-        if (!canSpeedUp(p)) return;
-        p.points -= speedUpPrice(p.speedUpgrades);
-        p.speedUpgrades += 1;
-        saveProgress(g);
-        writeLine(std::cout, "Throwing speed upgraded!");
+        writeLine(std::cout, offer.line(g.progress));
+        return;
     }
 }
 
-ShopOffers shopOffers(const SaveData& progress, const Layout& layout) {
-    return ShopOffers{{
-        {Button{layout.hireKidButton.rect, "HIRE KID - " + std::to_string(kFirstKidPrice)}, canHireFirstKid(progress)},
-        {Button{layout.moreKidsButton.rect, "MORE KIDS - " + std::to_string(moreKidsPrice(progress.helperCount))},
-         canBuyMoreKids(progress)},
-        {Button{layout.speedUpButton.rect, "SPEED UP - " + std::to_string(speedUpPrice(progress.speedUpgrades))},
-         canSpeedUp(progress)},
-    }};
+ShownOffers shopOffers(const SaveData& progress, const Layout& layout) {
+    ShownOffers shown;
+    for (std::size_t i = 0; i < kShopOffers.size(); ++i) {
+        const ShopOffer& offer = kShopOffers[i];
+        shown[i] = ShownOffer{Button{(layout.*offer.button).rect,
+                                     std::string(offer.name) + " - " + std::to_string(offer.price(progress))},
+                              offer.canBuy(progress)};
+    }
+    return shown;
 }
 
 void drawShopContents(const Game& g, const Layout& layout) {
     const SDL_FRect& p = layout.shopPanel;
     drawText(p.x + kTitleX, p.y + kTitleY, "TOMATO SHOP", kTitleColor);
     drawText(p.x + kPointsX, p.y + kPointsY, "Points: " + std::to_string(g.progress.points), kPointsColor);
-    for (const ShopOffer& offer : shopOffers(g.progress, layout)) drawButton(offer.button, offer.enabled);
+    for (const ShownOffer& offer : shopOffers(g.progress, layout)) drawButton(offer.button, offer.enabled);
     drawText(p.x + kHintX, p.y + kHintY, "Kids pop up and throw automatically!", kHintColor);
 }
