@@ -55,13 +55,6 @@ void drawWorldFast(const Game& g, Pictures& pics, const Layout& l, std::uint64_t
     drawTomatoes(g.tomatoes, pics, now, l.winW);
 }
 
-SDL_Surface* grabFrame() {
-    SDL_Surface* read = SDL_RenderReadPixels(gRenderer, nullptr);
-    SDL_Surface* argb = read ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888) : nullptr;
-    SDL_DestroySurface(read);
-    return argb;
-}
-
 struct Comparison {
     long pixels = 0;     // in the frame
     long differing = 0;  // with a channel off by more than kChannelTolerance
@@ -91,9 +84,9 @@ Comparison compare(SDL_Surface* plain, SDL_Surface* fast) {
 // Draws the world both ways and compares the two pictures.
 Comparison drawBothWays(const Game& g, Pictures& pics, const Layout& l, std::uint64_t now, const std::string& name) {
     drawWorldPlainly(g, pics, l, now);
-    SDL_Surface* plain = grabFrame();
+    SDL_Surface* plain = readScreen();
     drawWorldFast(g, pics, l, now);
-    SDL_Surface* fast = grabFrame();
+    SDL_Surface* fast = readScreen();
     Comparison c;
     if (plain && fast && plain->w == fast->w && plain->h == fast->h) c = compare(plain, fast);
     if (const char* dir = std::getenv("PELTERWICK_PIXEL_DUMP")) {

@@ -330,13 +330,7 @@ TEST_F(Frame, AWindowShownAgainShowsTheFrameItWouldHaveShown) {
             const bool last = now == 1600;
             playFrame(game, pics, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
         }
-        SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
-        ASSERT_NE(s, nullptr) << SDL_GetError();
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-            pictures[which].insert(pictures[which].end(), row, row + s->w);
-        }
-        SDL_DestroySurface(s);
+        pictures[which] = screenPixels();
     }
     EXPECT_FALSE(pictures[0].empty());
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the first frame after hiding differs";

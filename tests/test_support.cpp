@@ -89,6 +89,29 @@ SDL_Texture* solidTexture(SDL_Color c, int w, int h) {
     return t;
 }
 
+SDL_Surface* readScreen() {
+    SDL_Surface* read = SDL_RenderReadPixels(gRenderer, nullptr);
+    EXPECT_NE(read, nullptr) << SDL_GetError();
+    if (!read) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888);
+    SDL_DestroySurface(read);
+    EXPECT_NE(argb, nullptr) << SDL_GetError();
+    return argb;
+}
+
+std::vector<Uint32> screenPixels() {
+    SDL_Surface* s = readScreen();
+    if (!s) return {};
+    std::vector<Uint32> pixels;
+    pixels.reserve(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        pixels.insert(pixels.end(), row, row + s->w);
+    }
+    SDL_DestroySurface(s);
+    return pixels;
+}
+
 SDL_Color readPixel(int x, int y) {
     SDL_Rect r{x, y, 1, 1};
     SDL_Surface* s = SDL_RenderReadPixels(gRenderer, &r);

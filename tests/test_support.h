@@ -47,6 +47,13 @@ Layout startLayout();
 // A blended texture of one colour, w x h, standing in for a picture.
 SDL_Texture* solidTexture(SDL_Color c, int w = 16, int h = 9);
 
+// The whole render target, as an ARGB8888 surface the caller frees;
+// nullptr (with a test failure) when it cannot be read.
+SDL_Surface* readScreen();
+
+// Every pixel of the render target, row after row, as ARGB words.
+std::vector<Uint32> screenPixels();
+
 // Reads one pixel of the current render target.
 SDL_Color readPixel(int x, int y);
 

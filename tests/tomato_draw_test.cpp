@@ -47,17 +47,6 @@ protected:
     Pictures pics;
 };
 
-// Every pixel of the target, for comparing whole frames.
-std::vector<Uint32> allPixels() {
-    SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
-    std::vector<Uint32> px(static_cast<std::size_t>(s->w * s->h));
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-            px[static_cast<std::size_t>(y * s->w + x)] =
-                static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
-    SDL_DestroySurface(s);
-    return px;
-}
 
 }  // namespace
 
@@ -124,12 +113,12 @@ TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
     // The frame drawn without it is the frame drawn with it.
     clearTo(kWhite);
     drawTomatoes(g.tomatoes, pics, now, 960);
-    const std::vector<Uint32> without = allPixels();
+    const std::vector<Uint32> without = screenPixels();
     Game with = g;
     with.tomatoes.insert(with.tomatoes.begin(), kept);
     clearTo(kWhite);
     drawTomatoes(with.tomatoes, pics, now, 960);
-    EXPECT_TRUE(allPixels() == without);
+    EXPECT_TRUE(screenPixels() == without);
 }
 
 TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {

@@ -290,20 +290,6 @@ TEST(Tomatoes, ASquareHiddenForGoodUnderALaterOneIsDropped) {
 
 namespace {
 
-// Pixels of the whole render target.
-std::vector<Uint32> targetPixels() {
-    SDL_Surface* s = SDL_RenderReadPixels(gRenderer, nullptr);
-    EXPECT_NE(s, nullptr) << SDL_GetError();
-    if (!s) return {};
-    std::vector<Uint32> pixels;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        pixels.insert(pixels.end(), row, row + s->w);
-    }
-    SDL_DestroySurface(s);
-    return pixels;
-}
-
 // Kids at full speed, with the player's throws mixed in: hits at the kids'
 // own spot, misses, and if asked hits elsewhere on Bob (each of those most
 // likely at an offset of its own, as Bob stands at a fractional x). Plays
@@ -360,12 +346,12 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
         if (frame % 125 != 0) continue;
         clearTo(SDL_Color{255, 255, 255, 255});
         drawTomatoes(g.tomatoes, pics, now, l.winW);
-        const std::vector<Uint32> kept = targetPixels();
+        const std::vector<Uint32> kept = screenPixels();
         Game reference = g;
         reference.tomatoes = everyTomato;
         clearTo(SDL_Color{255, 255, 255, 255});
         drawTomatoes(reference.tomatoes, pics, now, l.winW);
-        ASSERT_EQ(kept, targetPixels()) << "the pictures differ at " << now << " ms";
+        ASSERT_EQ(kept, screenPixels()) << "the pictures differ at " << now << " ms";
         const bool squaresDrawn = std::count(kept.begin(), kept.end(), kept.front()) < std::ssize(kept);
         comparedWithDrops += squaresDrawn && g.tomatoes.size() < everyTomato.size();
     }
