@@ -125,6 +125,29 @@ TEST_F(SpriteCacheFrames, ADragDrawsTheOldSetScaledAndTheNewOneFollowsOnceStill)
     EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 1) << "the new layer holds the miss";
 }
 
+TEST_F(SpriteCacheFrames, ASetHalfMadeForAWidthTheWindowLeftIsNotFinishedForTheNextOne) {
+    g.tomatoes.push_back(settledMiss(200, 150, frames));
+    framesUntilWhole();
+    ASSERT_EQ(pics.sprites.current.winW, 960);
+
+    // Still at 1280 long enough for a set to be begun, but not made whole.
+    resizeTo(1280, 720);
+    for (int i = 0; pics.sprites.next.splats.empty() && i < 500; ++i) frame();
+    ASSERT_EQ(pics.sprites.next.winW, 1280);
+    ASSERT_LT(pics.sprites.next.splats.size(), pics.splatFrames.size()) << "a step must not make the whole set";
+
+    // Then on to 1600: the set that becomes current holds 1600's pictures only.
+    resizeTo(1600, 900);
+    framesUntilWhole();
+    ASSERT_EQ(pics.sprites.current.winW, 1600);
+    const int drawnW = static_cast<int>(spriteWidth(1600));
+    for (const SplatSprite& s : pics.sprites.current.splats) EXPECT_EQ(s.drawnW, drawnW);
+    for (const ScaledPicture& p : pics.sprites.current.bob) EXPECT_EQ(p.drawnW, static_cast<int>(1600 * kBobWidthOfWindow));
+    const auto [plain, prepared] = plainAndPrepared(200, 150);
+    EXPECT_NEAR(prepared.r, plain.r, 8);
+    EXPECT_NEAR(prepared.g, plain.g, 8);
+}
+
 TEST_F(SpriteCacheFrames, AChangeOfHeightAloneKeepsEveryPicture) {
     g.tomatoes.push_back(settledMiss(300, 100, frames));
     framesUntilWhole();
