@@ -267,12 +267,20 @@ TEST(WindowFlags, OnlyAWindowThatCanBeSeenIsDrawn) {
     for (const Case& c : cases) EXPECT_EQ(windowCanBeSeen(c.flags), c.seen) << std::hex << c.flags;
 }
 
-TEST_F(Frame, AHiddenWindowReportsItselfUnseen) {
-    ASSERT_TRUE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+TEST_F(Frame, AHiddenWindowPlaysOnWithoutDrawing) {
+    // The frame goes by the window's own flags: hidden, it moves the world
+    // and leaves the target as it was; shown again, it draws.
+    Game g = freshGame(0);
+    launchTomato(g.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{480, 380}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     ASSERT_TRUE(SDL_HideWindow(window)) << SDL_GetError();
-    EXPECT_FALSE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+    clearTo(kUntouched);
+    EXPECT_FALSE(playFrame(g, blankPictures(), 8, 960, 540, SDL_GetWindowFlags(window)));
+    EXPECT_GT(g.tomatoes.front().progress, 0.0f) << "the world moved";
+    EXPECT_TRUE(sameColor(readPixel(300, 30), kUntouched)) << "nothing was drawn";
     ASSERT_TRUE(SDL_ShowWindow(window)) << SDL_GetError();
-    EXPECT_TRUE(windowCanBeSeen(SDL_GetWindowFlags(window)));
+    clearTo(kUntouched);
+    EXPECT_TRUE(playFrame(g, blankPictures(), 16, 960, 540, SDL_GetWindowFlags(window)));
+    EXPECT_TRUE(sameColor(readPixel(300, 30), SDL_Color{255, 255, 255, 255})) << "the frame was drawn";
 }
 
 TEST_F(Frame, AnUnseenWindowPlaysTheSameGame) {

@@ -21,7 +21,7 @@ namespace {
 constexpr SDL_Color kWhite{255, 255, 255, 255};
 
 // The geometry of a frame in a window of the given size, built the way the
-// frame loop builds it. Needs a ScratchHome: the slot labels look at the disk.
+// frame loop builds it.
 Layout frameLayout(int w, int h) { return computeLayout(w, h, false, false); }
 
 std::vector<Helper> kidsDueAt(std::size_t n, std::uint64_t at) { return std::vector<Helper>(n, Helper{at, 0}); }
@@ -38,7 +38,6 @@ float expectedStation(int i, int winW) {
 // Schedules
 
 TEST(KidSchedule, IntervalShrinksWithEachUpgradeDownToTheFloor) {
-    ScratchHome home;
     const Layout l = frameLayout(960, 540);
     struct Case {
         int upgrades;
@@ -64,7 +63,6 @@ TEST(KidSchedule, IntervalShrinksWithEachUpgradeDownToTheFloor) {
 }
 
 TEST(KidSchedule, AtTheFloorThePoseNeverBreaks) {
-    ScratchHome home;
     const Layout l = frameLayout(960, 540);
     struct Case {
         int upgrades;
@@ -121,7 +119,6 @@ TEST(KidSchedule, ScheduledTogetherFromABaseWithAStagger) {
 }
 
 TEST(KidSchedule, HiredAndToppedUpKidsWaitOneSecondWithoutStagger) {
-    ScratchHome home;
     const Layout l = frameLayout(960, 540);
 
     Game hired = freshGame(0);
@@ -158,7 +155,6 @@ TEST(KidSchedule, HiredAndToppedUpKidsWaitOneSecondWithoutStagger) {
 // Throws
 
 TEST(KidThrows, ALateKidThrowsOnceAndCountsOnFromThatFrame) {
-    ScratchHome home;
     const Layout l = frameLayout(960, 540);
     Game g = freshGame(0);
     g.progress.helperCount = 2;
@@ -179,7 +175,6 @@ TEST(KidThrows, ALateKidThrowsOnceAndCountsOnFromThatFrame) {
 }
 
 TEST(KidThrows, FromTheStationAtBobsBody) {
-    ScratchHome home;
     struct Case {
         int winW, winH;
         float bobX;
@@ -220,7 +215,6 @@ TEST(KidThrows, FromTheStationAtBobsBody) {
 }
 
 TEST(KidThrows, StationsFollowAResizeWhileTheTimersRunOn) {
-    ScratchHome home;
     Game g = freshGame(0);
     g.progress.helperCount = 6;
     g.helpers = kidsDueAt(6, 1000);
@@ -240,7 +234,6 @@ TEST(KidThrows, StationsFollowAResizeWhileTheTimersRunOn) {
 }
 
 TEST(KidThrows, OnlyTheCountedKidsTakePart) {
-    ScratchHome home;
     const Layout l = frameLayout(960, 540);
     struct Case {
         std::size_t listed;
@@ -263,7 +256,6 @@ TEST(KidThrows, OnlyTheCountedKidsTakePart) {
 }
 
 TEST(KidThrows, EveryKidTomatoSticksUnderBobsCentreAndScores) {
-    ScratchHome home;
     const Layout l = frameLayout(960, 540);
     struct Case {
         float bobX;
@@ -303,7 +295,7 @@ namespace {
 
 class KidFrame : public HeadlessSdl {
 protected:
-    ScratchHome home;
+    ScratchHome home;  // a scoring frame saves
 };
 
 }  // namespace
@@ -433,7 +425,6 @@ TEST_F(KidPixels, KidsStandOnTheBottomEdgeAndOnlyTheCountedOnesShow) {
     } cases[] = {{960, 540}, {1280, 720}, {500, 400}};
     for (const Case& c : cases) {
         resize(c.w, c.h);
-        ScratchHome home;
         const Layout l = computeLayout(c.w, c.h, false, false);
         Game g = freshGame(0);
         g.progress.helperCount = 4;
@@ -470,7 +461,6 @@ TEST_F(KidPixels, KidsStandOnTheBottomEdgeAndOnlyTheCountedOnesShow) {
 }
 
 TEST_F(KidPixels, NoKidsNoFigures) {
-    ScratchHome home;
     const Layout l = computeLayout(960, 540, false, false);
     Game g = freshGame(0);
     g.helpers = kidsDueAt(3, 0);

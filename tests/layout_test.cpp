@@ -18,7 +18,6 @@ void expectRect(const SDL_FRect& r, float x, float y, float w, float h) {
 }  // namespace
 
 TEST(Layout, StartWindowGeometry) {
-    ScratchHome home;
     const Layout l = computeLayout(960, 540, false, false);
     EXPECT_EQ(l.winW, 960);
     EXPECT_EQ(l.winH, 540);
@@ -49,7 +48,6 @@ TEST(Layout, StartWindowGeometry) {
 }
 
 TEST(Layout, SmallOddWindowKeepsHalvesAndFloorsBob) {
-    ScratchHome home;
     const Layout l = computeLayout(801, 301, false, false);
     EXPECT_FLOAT_EQ(l.bobY, 0);  // 301 - 315.39 - 25 is negative
     expectRect(l.savePanel, 220.5f, 8.5f, 360, 284);
@@ -59,7 +57,6 @@ TEST(Layout, SmallOddWindowKeepsHalvesAndFloorsBob) {
 }
 
 TEST(Layout, ZeroSizedWindowFollowsTheFormulas) {
-    ScratchHome home;
     const Layout l = computeLayout(0, 0, false, false);
     EXPECT_FLOAT_EQ(l.bobW, 0);
     EXPECT_FLOAT_EQ(l.bobY, 0);
