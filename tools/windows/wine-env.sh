@@ -17,7 +17,9 @@
 #   (there is none under Xvfb; closing a window would wait for one);
 # - no Mono or Gecko installer prompts, no menu entries written to the home.
 
-export WINEDEBUG=-all
+# Wine's own messages off, but for a DLL that cannot be found or loaded
+# (otherwise the program just ends with exit code 53).
+export WINEDEBUG=-all,err+module
 export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 
