@@ -45,6 +45,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # Built programs run under Wine, each build tree with a Wine prefix of its
-# own (see wine-run.sh and wine-env.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+# own (see wine-run.sh and wine-env.sh), finding the prefixes' DLLs.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+foreach(p ${CMAKE_PREFIX_PATH})
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --dll-dir ${p}/bin)
+endforeach()

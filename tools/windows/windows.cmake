@@ -32,11 +32,26 @@ target_sources(pelterwick PRIVATE ${PELTERWICK_WINDOWS_GEN}/pelterwick.rc)
 # A GUI program: started by double-click it opens its window and no console.
 set_target_properties(pelterwick PROPERTIES WIN32_EXECUTABLE ON)
 
+# The staged game folder holds the DLLs too, so that the game there starts
+# as it does from the zip.
+get_target_property(PELTERWICK_SDL3_DLL SDL3::SDL3 LOCATION)
+get_filename_component(PELTERWICK_DLL_DIR ${PELTERWICK_SDL3_DLL} DIRECTORY)
+get_filename_component(PELTERWICK_SDL3_PREFIX ${PELTERWICK_DLL_DIR} DIRECTORY)
+file(GLOB PELTERWICK_PREFIX_DLLS ${PELTERWICK_DLL_DIR}/*.dll)
+set(PELTERWICK_STAGED_DLLS)
+foreach(dll ${PELTERWICK_PREFIX_DLLS})
+  get_filename_component(name ${dll} NAME)
+  add_custom_command(OUTPUT ${PELTERWICK_GAME_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dll} ${PELTERWICK_GAME_DIR}/${name}
+    DEPENDS ${dll}
+    COMMENT "Staging ${name}")
+  list(APPEND PELTERWICK_STAGED_DLLS ${PELTERWICK_GAME_DIR}/${name})
+endforeach()
+add_custom_target(pelterwick_dlls ALL DEPENDS ${PELTERWICK_STAGED_DLLS})
+add_dependencies(pelterwick pelterwick_dlls)
+
 # The zip's folder: the game and its assets side by side, a text for the
 # player, and the licences of everything shipped.
-get_target_property(PELTERWICK_SDL3_DLL SDL3::SDL3 LOCATION)
-get_filename_component(PELTERWICK_SDL3_PREFIX ${PELTERWICK_SDL3_DLL} DIRECTORY)
-get_filename_component(PELTERWICK_SDL3_PREFIX ${PELTERWICK_SDL3_PREFIX} DIRECTORY)
 install(TARGETS pelterwick RUNTIME DESTINATION .)
 install(FILES ${PELTERWICK_ASSETS} DESTINATION .)
 configure_file(${PELTERWICK_WINDOWS_DIR}/README.txt.in ${PELTERWICK_WINDOWS_GEN}/README.txt @ONLY)
@@ -63,7 +78,7 @@ find_program(PELTERWICK_OBJDUMP ${PELTERWICK_MINGW_TRIPLE}-objdump x86_64-w64-mi
 find_program(PELTERWICK_STRIP ${PELTERWICK_MINGW_TRIPLE}-strip x86_64-w64-mingw32-strip REQUIRED)
 file(WRITE ${PELTERWICK_WINDOWS_GEN}/pack.conf
   "version='${PROJECT_VERSION}'\n"
-  "dll_dir='${PELTERWICK_SDL3_PREFIX}/bin'\n"
+  "dll_dir='${PELTERWICK_DLL_DIR}'\n"
   "objdump='${PELTERWICK_OBJDUMP}'\n"
   "strip='${PELTERWICK_STRIP}'\n")
 add_custom_target(pelterwick_zip
@@ -75,3 +90,17 @@ add_custom_target(pelterwick_zip
 # The frame benchmark measures through POSIX calls (child processes, getrusage,
 # mkdtemp, setenv): built on request only until it has a Windows side.
 set_target_properties(pelterwick_bench PROPERTIES EXCLUDE_FROM_ALL ON)
+
+# The Windows tests run under Wine: these check that a crash, an abort or an
+# uncaught exception there fails its test (a wrong Wine set-up turns a crash
+# into exit code 0, or a dialog that hangs it), and that success passes.
+if(PELTERWICK_TESTS)
+  add_executable(pelterwick_wine_probe ${PELTERWICK_WINDOWS_DIR}/check/wine_probe.cpp)
+  add_test(NAME wine_ok COMMAND pelterwick_wine_probe ok)
+  foreach(ending fail segv abort throw)
+    add_test(NAME wine_reports_${ending} COMMAND pelterwick_wine_probe ${ending})
+    set_tests_properties(wine_reports_${ending} PROPERTIES WILL_FAIL ON)
+  endforeach()
+  set_tests_properties(wine_ok wine_reports_fail wine_reports_segv wine_reports_abort wine_reports_throw
+    PROPERTIES TIMEOUT 60 LABELS wine)
+endif()
