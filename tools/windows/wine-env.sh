@@ -4,7 +4,9 @@
 #
 #   . tools/windows/wine-env.sh
 #   pelterwick_wine_prefix DIR   # WINEPREFIX=DIR, made from the prepared prefix
-#   pelterwick_wine_begin        # before a batch of runs (a CTest run, say)
+#   pelterwick_wine_begin        # before a batch of runs (a CTest run, say),
+#                                # after DISPLAY is set: Wine's helpers keep the
+#                                # display they started with
 #   wine game.exe ...
 #   pelterwick_wine_end          # ends the prefix's server and every program in it
 #
@@ -90,7 +92,9 @@ pelterwick_wine_prefix() { # dir
     case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
     if [ ! -f "$dir/.pelterwick-prefix" ]; then
         tar=$(pelterwick_wine_template) || return 1
+        mkdir -p "$(dirname "$dir")"
         (
+            # One unpacker per prefix; the others wait and find it made.
             exec 8>"$dir.lock"
             flock 8
             [ -f "$dir/.pelterwick-prefix" ] && exit 0
@@ -98,7 +102,7 @@ pelterwick_wine_prefix() { # dir
             mkdir -p "$dir"
             tar -C "$dir" --strip-components=1 -xf "$tar"
             touch "$dir/.pelterwick-prefix"
-        ) 8>/dev/null || return 1
+        ) || return 1
         rm -f "$dir.lock"
     fi
     export WINEPREFIX=$dir

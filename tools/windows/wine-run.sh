@@ -5,7 +5,8 @@
 #
 #   tools/windows/wine-run.sh [--prefix DIR] [--dll-dir DLLS]... PROGRAM.exe ARGS...
 #
-# DIR (default: $WINEPREFIX, or the user's own prefix in the cache) is made
+# The prefix is $WINEPREFIX when that is set (a script that began a batch of
+# runs there), else DIR, else the user's own one in the cache; it is made
 # from the prepared prefix when it is not there yet. Each DLLS folder is
 # searched for the DLLs the program needs (through WINEPATH), after the
 # program's own folder.
