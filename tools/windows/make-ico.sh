@@ -14,8 +14,11 @@ dir_entry_bytes=16
 # An entry's width or height byte: 0 stands for 256 pixels, the most.
 max_side=256
 
+# The formats are built from escapes on purpose: they write single bytes.
+# shellcheck disable=SC2059
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+# shellcheck disable=SC2059
 u8() { printf "\\x$(printf %02x "$1")"; }
 
 # Width and height of a PNG picture, from its IHDR chunk (big-endian, at

@@ -59,5 +59,4 @@ done < <(find "$folder" -iname '*.txt' -print0)
 rm -f "$zip"
 (cd "$stage" && zip -q -r -X "$zip" "$name")
 bytes=$(stat -c %s "$zip")
-echo "pack: $(cd "$folder" && ls | tr '\n' ' ')" >&2
 echo "$zip: $bytes bytes ($(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }'))"

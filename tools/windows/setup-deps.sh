@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # cache_root and the versions come from tools/setup-deps.sh
 # The "windows" mode of tools/setup-deps.sh, which sources this file after
 # defining its helpers (log, quietly, install_missing, fetch_sources) and the
 # SDL versions: installs the mingw-w64 cross compilers and Wine, then
@@ -51,7 +52,7 @@ fetch_sources "$work/dl" "$work/apt" libsdl3 libsdl3-image libsdl3-ttf freetype
 # that its upstream version is the one the prefix is named after.
 win_unpack() { # source package, upstream version, folder
     local dsc
-    dsc=$(ls "$work"/dl/"$1"_*.dsc | head -n 1)
+    dsc=$(find "$work/dl" -maxdepth 1 -name "$1_*.dsc" | head -n 1)
     case ${dsc##*/} in
     "$1_$2"[+-]*) ;;
     *)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts and tests that run the Windows build under Wine:
 # the environment for quiet, unattended runs and the functions that make a
 # private Wine prefix and start and end its server.
@@ -68,6 +69,8 @@ pelterwick_wine_template() {
         local scratch
         scratch=$(mktemp -d "$pelterwick_wine_cache/wine-prefix.XXXXXX")
         trap 'WINEPREFIX="$scratch/prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+        # The maker's own prefix, only inside this subshell.
+        # shellcheck disable=SC2030
         export WINEPREFIX=$scratch/prefix
         pelterwick_wine_reg >"$scratch/settings.reg"
         wineboot --init </dev/null >"$scratch/log" 2>&1 &&
@@ -105,6 +108,7 @@ pelterwick_wine_prefix() { # dir
         ) || return 1
         rm -f "$dir.lock"
     fi
+    # shellcheck disable=SC2031
     export WINEPREFIX=$dir
 }
 
