@@ -11,9 +11,9 @@
 #   wine game.exe ...
 #   pelterwick_wine_end          # ends the prefix's server and every program in it
 #
-# The prepared prefix is made once per user and Wine version and kept as a
-# tar in the user's cache (~/.cache/pelterwick/ or $XDG_CACHE_HOME/pelterwick/),
-# so a new prefix is a quick unpack. Its settings:
+# The prepared prefix is made once per user and Wine version and kept in the
+# user's cache (~/.cache/pelterwick/ or $XDG_CACHE_HOME/pelterwick/), so a new
+# prefix is a quick copy of it. Its settings:
 # - a crashing program ends at once with a non-zero exit code (no debugger,
 #   no crash dialog), so a crashing test fails instead of passing or hanging;
 # - windows are not managed by Wine's X11 driver through a window manager
@@ -51,21 +51,23 @@ pelterwick_wine_reg_has() { # file, key as written in the file, line
         END { exit !found }' "$1"
 }
 
-# Prints the path of the prepared prefix's tar, making it first when missing.
+# Prints the prepared prefix's folder, making it first when missing. It is
+# named after Wine's version and Debian's build of it, so that an upgraded
+# Wine makes a new one instead of updating this one under its copies.
 pelterwick_wine_template() {
-    local version tar
-    version=$(wine --version 2>/dev/null | sed -n 's/^wine-\([^ ]*\).*/\1/p')
-    tar=$pelterwick_wine_cache/wine-${version:-unknown}-prefix.tar
-    if [ -f "$tar" ]; then
-        echo "$tar"
+    local version template
+    version=$(wine --version 2>/dev/null | sed 's/[^A-Za-z0-9.+]\+/-/g; s/-$//')
+    template=$pelterwick_wine_cache/${version:-wine-unknown}-prefix
+    if [ -f "$template/.pelterwick-prefix" ]; then
+        echo "$template"
         return 0
     fi
     mkdir -p "$pelterwick_wine_cache"
     (
-        # One maker at a time; the others wait and use its tar.
+        # One maker at a time; the others wait and use what it made.
         exec 8>"$pelterwick_wine_cache/wine-prefix.lock"
         flock 8
-        [ -f "$tar" ] && exit 0
+        [ -f "$template/.pelterwick-prefix" ] && exit 0
         local scratch
         scratch=$(mktemp -d "$pelterwick_wine_cache/wine-prefix.XXXXXX")
         trap 'WINEPREFIX="$scratch/prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
@@ -82,29 +84,42 @@ pelterwick_wine_template() {
             pelterwick_wine_reg_has "$WINEPREFIX/system.reg" \
                 'Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug' '"Debugger"=""' ||
             { echo "wine-env: the prefix's registry lacks the settings" >&2; exit 1; }
-        tar -C "$scratch" -cf "$tar.part" prefix
-        mv "$tar.part" "$tar"
+        touch "$WINEPREFIX/.pelterwick-prefix"
+        rm -rf "$template"
+        mv "$WINEPREFIX" "$template"
     ) || return 1
-    echo "$tar"
+    echo "$template"
 }
 
-# Sets WINEPREFIX to DIR, unpacking the prepared prefix there when DIR is not
-# a prefix made that way yet.
+# Sets WINEPREFIX to DIR, making it a copy of the prepared prefix when it is
+# not one yet. Wine's program files (nearly all of a prefix's 700 MB, and
+# never written to) are hard links to the prepared prefix's where the file
+# system allows; everything else (the registry, settings, the users' folders)
+# is a copy of its own.
 pelterwick_wine_prefix() { # dir
-    local dir=$1 tar
+    local dir=$1 template
     case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
     if [ ! -f "$dir/.pelterwick-prefix" ]; then
-        tar=$(pelterwick_wine_template) || return 1
+        template=$(pelterwick_wine_template) || return 1
         mkdir -p "$(dirname "$dir")"
         (
-            # One unpacker per prefix; the others wait and find it made.
+            # One maker per prefix; the others wait and find it made.
             exec 8>"$dir.lock"
             flock 8
             [ -f "$dir/.pelterwick-prefix" ] && exit 0
-            rm -rf "$dir"
-            mkdir -p "$dir"
-            tar -C "$dir" --strip-components=1 -xf "$tar"
-            touch "$dir/.pelterwick-prefix"
+            rm -rf "$dir" "$dir.part"
+            if cp -al "$template" "$dir.part" 2>/dev/null; then
+                find "$dir.part" -type f ! -iname '*.dll' ! -iname '*.exe' ! -iname '*.drv' \
+                    ! -iname '*.sys' ! -iname '*.nls' ! -iname '*.ocx' ! -iname '*.cpl' \
+                    ! -iname '*.acm' ! -iname '*.tlb' ! -iname '*.ds' -print0 |
+                    while IFS= read -r -d '' file; do
+                        cp -p "$file" "$file.own" && mv -f "$file.own" "$file"
+                    done
+            else
+                rm -rf "$dir.part"
+                cp -a "$template" "$dir.part"
+            fi
+            mv "$dir.part" "$dir"
         ) || return 1
         rm -f "$dir.lock"
     fi
