@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure this machine can build (and, with "test", test) Pelterwick.
 #
-#   tools/setup-deps.sh game   packages to build and run the game
-#   tools/setup-deps.sh test   the above plus what the test suite drives
+#   tools/setup-deps.sh game     packages to build and run the game
+#   tools/setup-deps.sh test     the above plus what the test suite drives
+#   tools/setup-deps.sh windows  what cross-builds the game for Windows and
+#                                runs it under Wine (tools/windows/setup-deps.sh)
 #
 # Prints the CMake prefix path to use for SDL3 on its last line of stdout
 # (empty when the system's own SDL3 packages are used). Everything else goes
@@ -92,6 +94,47 @@ install_missing() {
         apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Downloads source packages (name=version ...) into DL_DIR through a private
+# apt configuration in APT_DIR with one deb-src entry that reuses the address
+# and keyring of this machine's own Debian entry, so the system's sources stay
+# as they are.
+fetch_sources() { # dl dir, apt dir, name=version...
+    local dl=$1 apt=$2
+    shift 2
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/none" "$dl"
+    local debian_sources=/etc/apt/sources.list.d/debian.sources
+    local uri="" keyring=""
+    if [ -f "$debian_sources" ]; then
+        uri=$(awk '/^URIs:/ {print $2; exit}' "$debian_sources")
+        keyring=$(awk '/^Signed-By:/ {print $2; exit}' "$debian_sources")
+    fi
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri=$(awk '$1=="deb" && $0 !~ /security/ {for (i=2;i<=NF;i++) if ($i ~ /:\/\//) {print $i; exit}}' /etc/apt/sources.list)
+    fi
+    if [ -z "$uri" ]; then
+        log "cannot find the Debian archive address in the apt configuration"
+        exit 1
+    fi
+    [ -n "$keyring" ] || keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+    cat >"$apt/sources.list" <<EOF
+deb-src [signed-by=$keyring] $uri $SRC_SUITE main
+EOF
+    local apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list"
+        -o "Dir::Etc::SourceParts=$apt/none"
+        -o "Dir::State::Lists=$apt/lists"
+        -o "Dir::Cache=$apt/cache"
+        -o "APT::Sandbox::User=root")
+    quietly apt-get "${apt_opts[@]}" update
+    (cd "$dl" && quietly apt-get "${apt_opts[@]}" source --download-only "$@")
+}
+
+if [ "$mode" = windows ]; then
+    # shellcheck source=tools/windows/setup-deps.sh
+    . "$(dirname "$0")/windows/setup-deps.sh"
+    exit 0
+fi
+
 # Where SDL3 comes from: "system" (installed, or installed now from the
 # archive) or "private" (the prefix, built below unless a run before did).
 # A complete private build is used without asking apt, which keeps the
@@ -150,39 +193,9 @@ fi
 log "building SDL3 $SDL_VER, SDL3_image $IMG_VER, SDL3_ttf $TTF_VER into $prefix (once for this user)"
 work=$cache_root/src
 rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/dl"
 
-# A private apt configuration with one deb-src entry that reuses the address
-# and keyring of this machine's own Debian entry, so the system's sources stay
-# as they are.
-debian_sources=/etc/apt/sources.list.d/debian.sources
-uri=""
-keyring=""
-if [ -f "$debian_sources" ]; then
-    uri=$(awk '/^URIs:/ {print $2; exit}' "$debian_sources")
-    keyring=$(awk '/^Signed-By:/ {print $2; exit}' "$debian_sources")
-fi
-if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1=="deb" && $0 !~ /security/ {for (i=2;i<=NF;i++) if ($i ~ /:\/\//) {print $i; exit}}' /etc/apt/sources.list)
-fi
-if [ -z "$uri" ]; then
-    log "cannot find the Debian archive address in the apt configuration"
-    exit 1
-fi
-[ -n "$keyring" ] || keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-
-cat >"$work/apt/sources.list" <<EOF
-deb-src [signed-by=$keyring] $uri $SRC_SUITE main
-EOF
-apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list"
-    -o "Dir::Etc::SourceParts=$work/apt/none"
-    -o "Dir::State::Lists=$work/apt/lists"
-    -o "Dir::Cache=$work/apt/cache"
-    -o "APT::Sandbox::User=root")
-mkdir -p "$work/apt/none"
-quietly apt-get "${apt_opts[@]}" update
-(cd "$work/dl" && quietly apt-get "${apt_opts[@]}" source --download-only \
-    "libsdl3=$SDL_VER+ds-1" "libsdl3-image=$IMG_VER+ds-1+deb13u1" "libsdl3-ttf=$TTF_VER+ds-1")
+fetch_sources "$work/dl" "$work/apt" \
+    "libsdl3=$SDL_VER+ds-1" "libsdl3-image=$IMG_VER+ds-1+deb13u1" "libsdl3-ttf=$TTF_VER+ds-1"
 
 unpack() { # name pattern
     local tarball

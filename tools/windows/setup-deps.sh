@@ -1,0 +1,107 @@
+# shellcheck shell=bash disable=SC2154  # cache_root and the versions come from tools/setup-deps.sh
+# The "windows" mode of tools/setup-deps.sh, which sources this file after
+# defining its helpers (log, quietly, install_missing, fetch_sources) and the
+# SDL versions: installs the mingw-w64 cross compilers and Wine, then
+# cross-builds SDL3, SDL3_image, SDL3_ttf and FreeType as DLLs, and
+# GoogleTest as static libraries, into a private prefix under the user's
+# cache directory, once per user. Prints that prefix on its last line of
+# stdout; quiet and quick when everything is already in place.
+#
+# The sources are Debian's: the next release's source packages of SDL3,
+# SDL3_image, SDL3_ttf and FreeType (Debian's patches applied), and this
+# machine's own googletest sources in /usr/src/googletest.
+
+win_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+FT_VER=2.13.3
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    log "the Windows build is made with Debian's mingw-w64 and Wine: this is no Debian system"
+    exit 1
+fi
+win_pkgs=(cmake ninja-build pkgconf xz-utils dpkg-dev zip fonts-comic-neue googletest
+    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
+install_missing "${win_pkgs[@]}"
+
+gtest_ver=$(dpkg-query -W -f='${Version}' googletest)
+gtest_ver=${gtest_ver%-*}
+win_prefix=$cache_root/win64-sdl3-$SDL_VER-image-$IMG_VER-ttf-$TTF_VER-freetype-$FT_VER-gtest-$gtest_ver
+if [ -f "$win_prefix/.complete" ]; then
+    echo "$win_prefix"
+    exit 0
+fi
+
+# One build at a time per user: a second run waits for the first and then
+# finds the prefix complete.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/win64-build.lock"
+if ! flock -n 9; then
+    log "waiting for another build of the Windows libraries to finish"
+    flock 9
+fi
+if [ -f "$win_prefix/.complete" ]; then
+    echo "$win_prefix"
+    exit 0
+fi
+
+log "building SDL3 $SDL_VER, SDL3_image $IMG_VER, SDL3_ttf $TTF_VER, FreeType $FT_VER and GoogleTest $gtest_ver for Windows into $win_prefix (once for this user)"
+work=$cache_root/win64-src
+rm -rf "$work"
+fetch_sources "$work/dl" "$work/apt" libsdl3 libsdl3-image libsdl3-ttf freetype
+
+# Unpacks a source package with Debian's patches applied, after checking
+# that its upstream version is the one the prefix is named after.
+win_unpack() { # source package, upstream version, folder
+    local dsc
+    dsc=$(find "$work/dl" -maxdepth 1 -name "$1_*.dsc" | head -n 1)
+    case ${dsc##*/} in
+    "$1_$2"[+-]*) ;;
+    *)
+        log "the archive's $1 is ${dsc##*/}, not version $2: update the versions in tools/setup-deps.sh"
+        exit 1
+        ;;
+    esac
+    quietly dpkg-source -x "$dsc" "$work/$3"
+}
+win_unpack libsdl3 "$SDL_VER" SDL3
+win_unpack libsdl3-image "$IMG_VER" SDL3_image
+win_unpack libsdl3-ttf "$TTF_VER" SDL3_ttf
+win_unpack freetype "$FT_VER" freetype
+
+win_build() { # source dir, build dir, extra cmake args...
+    local src=$1 bld=$2
+    shift 2
+    local log_file=$bld.log
+    {
+        cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$win_dir/toolchain-mingw64.cmake" \
+            -DCMAKE_INSTALL_PREFIX="$win_prefix" -DCMAKE_PREFIX_PATH="$win_prefix" \
+            -DCMAKE_INSTALL_LIBDIR=lib "$@" &&
+            cmake --build "$bld" &&
+            cmake --install "$bld"
+    } >"$log_file" 2>&1 || { tail -n 40 "$log_file" >&2; exit 1; }
+}
+
+rm -rf "$win_prefix"
+# Debian's SDL3 source lacks the precompiled Direct3D shaders, so the Windows
+# game draws with SDL's OpenGL, OpenGL ES, Vulkan, GPU and software renderers.
+win_build "$work/SDL3" "$work/build-SDL3" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+    -DSDL_STATIC=OFF -DSDL_SHARED=ON \
+    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF
+win_build "$work/freetype" "$work/build-freetype" -DBUILD_SHARED_LIBS=ON \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# SDL3_image with its own PNG and GIF decoders: no image library to ship.
+win_build "$work/SDL3_image" "$work/build-SDL3_image" -DSDLIMAGE_VENDORED=OFF \
+    -DSDLIMAGE_BACKEND_STB=ON -DSDLIMAGE_AVIF=OFF -DSDLIMAGE_JXL=OFF \
+    -DSDLIMAGE_TIF=OFF -DSDLIMAGE_WEBP=OFF -DSDLIMAGE_SAMPLES=OFF -DSDLIMAGE_TESTS=OFF
+win_build "$work/SDL3_ttf" "$work/build-SDL3_ttf" -DSDLTTF_VENDORED=OFF \
+    -DSDLTTF_HARFBUZZ=OFF -DSDLTTF_PLUTOSVG=OFF -DSDLTTF_SAMPLES=OFF -DSDLTTF_TESTS=OFF
+win_build /usr/src/googletest "$work/build-googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+
+# FreeType installs no licence: the packer ships the one of its sources.
+mkdir -p "$win_prefix/share/licenses/freetype"
+cp "$work/freetype/LICENSE.TXT" "$work/freetype/docs/FTL.TXT" "$win_prefix/share/licenses/freetype/"
+touch "$win_prefix/.complete"
+rm -rf "$work"
+log "the Windows libraries are ready in $win_prefix"
+echo "$win_prefix"
