@@ -265,10 +265,14 @@ TEST_F(ScratchCache, RememberedDeviceIsReadFromARegularFileOnly) {
 // that it can be looked at; it is ended by its id.
 TEST_F(ScratchCache, TheAskingProcessIsThisProgramStartedAnew) {
     // What a fork would carry along: a mapped memory file, open without
-    // close-on-exec.
+    // close-on-exec, on a number that the answer's channel cannot take.
     const char* kMarkName = "pelterwick-asker-parent-only";
-    const int mark = ::memfd_create(kMarkName, 0);
-    ASSERT_GE(mark, 0);
+    constexpr int kMarkLowestFd = 100;
+    const int created = ::memfd_create(kMarkName, 0);
+    ASSERT_GE(created, 0);
+    const int mark = ::fcntl(created, F_DUPFD, kMarkLowestFd);
+    ::close(created);
+    ASSERT_GE(mark, kMarkLowestFd);
     ASSERT_EQ(::ftruncate(mark, 4096), 0);
     void* mapped = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, mark, 0);
     ASSERT_NE(mapped, MAP_FAILED);
