@@ -322,6 +322,16 @@ TEST_F(ScratchCache, TheAskingProcessIsThisProgramStartedAnew) {
     ::close(mark);
 }
 
+// A program started to ask that went on past the start of main (one that
+// forgot runDeviceProbeIfAsked) starts no asker of its own: no chain.
+TEST_F(ScratchCache, NoAskerIsStartedByAProcessStartedToAsk) {
+    setenv(kProbeModeVariable, std::string(kProbeInBackground).c_str(), 1);
+    const ProcessId started = startAskingProcess(-1);
+    unsetenv(kProbeModeVariable);
+    EXPECT_EQ(started, -1);
+    if (started > 0) ::kill(static_cast<pid_t>(started), SIGKILL);
+}
+
 // SDL on the offscreen video driver, whose default renderer is opengl on
 // Mesa where Mesa is installed (llvmpipe without a GPU), with no renderer
 // named by the player; each case runs in a child process of its own.
