@@ -10,9 +10,10 @@
 // The asking process is the game's own program started anew, told by the
 // environment variable kProbeModeVariable what it is: it runs nothing of
 // the game and shares nothing with it but the answer's channel, however
-// many threads the game has when it asks. Starting it is the platform's
-// part (startAskingProcess; POSIX in device_probe_posix.cpp); what it does
-// once started (askAsTheProbe) is the same everywhere.
+// many threads the game has when it asks. Starting it (startAskingProcess),
+// waiting for its answer and its own set-up are the platform's part, all in
+// device_probe_posix.cpp on POSIX systems; what it does once set up
+// (askAsTheProbe) and the record are the same everywhere.
 #pragma once
 
 #include "app/renderer_choice.h"
