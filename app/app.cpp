@@ -95,7 +95,7 @@ bool startUp(App& app) {
     catchHangUp();
     // Which device SDL's default renderer would draw with: remembered from
     // an earlier start, or asked by a process of its own while start-up goes
-    // on. Forked here, while the game has no other thread.
+    // on.
     std::optional<DrawingDevice> knownDevice;
     DeviceProbe probe;
     if (!playerNamedRenderer()) {

@@ -1,22 +1,18 @@
-// The asking process and the remembered answer. See device_probe.h.
+// The remembered answer and the asking process's work, the same on every
+// platform. See device_probe.h.
 #include "app/device_probe.h"
 
 #include "save/save_disk.h"
 
 #include <SDL3/SDL.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +24,6 @@ constexpr std::string_view kVendorField = "vendor=";
 constexpr std::string_view kDeviceField = "device=";
 constexpr const char* kRecordDir = "pelterwick";
 constexpr const char* kRecordName = "drawing-device";
-constexpr int kLowestPriority = 19;  // nice value
 constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
 constexpr int kProbeWindowSize = 1;
 constexpr mode_t kDirMode = 0755;
@@ -77,48 +72,17 @@ void remember(const std::string& record) {
     ::unlink(temp.c_str());
 }
 
-// The asking process: SDL's default renderer on a hidden window of its own,
-// its device written to the pipe (when one is given) and remembered.
-[[noreturn]] void runProbe(int answerFd, bool lowPriority) {
-    // Nothing of the game's but the pipe: no save lock, no console.
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull >= 0) {
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-    }
-    constexpr int kAnswerFd = STDERR_FILENO + 1;
-    if (answerFd >= 0 && answerFd != kAnswerFd) {
-        ::dup2(answerFd, kAnswerFd);
-        answerFd = kAnswerFd;
-    }
-    ::close_range(answerFd >= 0 ? kAnswerFd + 1 : kAnswerFd, ~0U, 0);
-    if (lowPriority) ::setpriority(PRIO_PROCESS, 0, kLowestPriority);
-    ::alarm(kProbeGiveUpS);
+}  // namespace
 
-    if (!SDL_Init(SDL_INIT_VIDEO)) ::_exit(1);
+bool askAsTheProbe(int answerFd) {
+    if (!SDL_Init(SDL_INIT_VIDEO)) return false;
     SDL_Window* window = SDL_CreateWindow(kProbeWindowTitle, kProbeWindowSize, kProbeWindowSize, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
-    if (!renderer) ::_exit(1);
+    if (!renderer) return false;
     const std::string record = formatDeviceRecord(displayKey(), askDrawingDevice(renderer));
     if (answerFd >= 0) writeAll(answerFd, record);
     remember(record);
-    ::_exit(0);
-}
-
-}  // namespace
-
-DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
-    if (this != &other) {
-        if (answerFd >= 0) ::close(answerFd);
-        answerFd = other.answerFd;
-        other.answerFd = -1;
-    }
-    return *this;
-}
-
-DeviceProbe::~DeviceProbe() {
-    if (answerFd >= 0) ::close(answerFd);
+    return true;  // the process ends: SDL is not taken down
 }
 
 std::string displayKey() {
@@ -173,48 +137,5 @@ std::optional<DrawingDevice> rememberedDevice() {
     ::close(fd);
     if (got <= 0) return std::nullopt;
     text.resize(static_cast<std::size_t>(got));
-    return parseDeviceRecord(text, displayKey());
-}
-
-DeviceProbe startDeviceProbe(bool wantAnswer) {
-    int pipeFds[2] = {-1, -1};
-    if (wantAnswer && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-    // Two forks: the middle process ends at once, so the asking process is
-    // adopted by the system and nobody has to wait for it.
-    const pid_t middle = ::fork();
-    if (middle == 0) {
-        if (::fork() == 0) runProbe(pipeFds[1], !wantAnswer);
-        ::_exit(0);
-    }
-    if (pipeFds[1] >= 0) ::close(pipeFds[1]);
-    if (middle < 0) {
-        if (pipeFds[0] >= 0) ::close(pipeFds[0]);
-        return {};
-    }
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return DeviceProbe(pipeFds[0]);
-}
-
-std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
-    if (probe.answerFd < 0) return std::nullopt;
-    using Clock = std::chrono::steady_clock;
-    std::string text;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kProbeWaitMs);
-    char buffer[512];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || text.size() > kMaxDeviceRecordBytes) break;
-        pollfd p{probe.answerFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        const ssize_t n = ::read(probe.answerFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the asking process is done
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(probe.answerFd);
-    probe.answerFd = -1;
     return parseDeviceRecord(text, displayKey());
 }

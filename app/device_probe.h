@@ -6,20 +6,38 @@
 // their renderer at once; each start still asks again in the background, at
 // the lowest priority, so that a new graphics card or driver counts from
 // the next start on.
+//
+// The asking process is the game's own program started anew, told by the
+// environment variable kProbeModeVariable what it is: it runs nothing of
+// the game and shares nothing with it but the answer's channel, however
+// many threads the game has when it asks. Starting it (startAskingProcess),
+// waiting for its answer and its own set-up are the platform's part, all in
+// device_probe_posix.cpp on POSIX systems; what it does once set up
+// (askAsTheProbe) and the record are the same everywhere.
 #pragma once
 
 #include "app/renderer_choice.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 inline constexpr int kProbeWaitMs = 5000;      // longest wait for an answer the game waits for
 inline constexpr unsigned kProbeGiveUpS = 20;  // the asking process ends itself after this
 inline constexpr std::size_t kMaxDeviceRecordBytes = 4096;
+
+// Set in the environment of the asking process only, to kProbeAnswers or
+// kProbeInBackground; the game started with it does the asking and nothing
+// else. The game takes no arguments, and a launcher may hand it any, so the
+// mark is not an argument.
+inline constexpr const char* kProbeModeVariable = "PELTERWICK_DEVICE_PROBE";
+inline constexpr std::string_view kProbeAnswers = "answer";          // answers on its channel, normal priority
+inline constexpr std::string_view kProbeInBackground = "background";  // answers nobody, lowest priority
+
+// A process as the platform numbers it; -1 for none.
+using ProcessId = std::int64_t;
 
 // What the answer depends on besides the machine: the video driver asked
 // for, the Wayland and X displays, and the host. Read from the environment.
@@ -55,13 +73,29 @@ struct DeviceProbe {
     ~DeviceProbe();
 };
 
+// The first call of main in every program that asks (the game, its tests,
+// its benchmark): in a process started as the asking process, asks, answers,
+// remembers and ends the process; anywhere else returns at once.
+void runDeviceProbeIfAsked();
+
+// Starts this same program anew as the asking process, with answerFd as its
+// answer's channel, or none (-1: it runs in the background). It inherits no
+// other descriptor, no console and no signal mask of the game's; nobody has
+// to wait for its end. Its id, or -1 when it could not be started (also in
+// a process that was itself started to ask, and did not).
+ProcessId startAskingProcess(int answerFd);
+
 // Starts the asking process, which remembers what it finds. With
 // wantAnswer it also sends the answer back and runs at normal priority;
-// without, it runs only when the CPU has nothing else to do. Call it
-// before the game starts threads of its own: the process is forked, not
-// executed anew.
+// without, it runs only when the CPU has nothing else to do. Any thread may
+// call it at any time.
 DeviceProbe startDeviceProbe(bool wantAnswer);
 
 // The answer of a probe started with wantAnswer, waiting at most
 // kProbeWaitMs; nothing when it could not be had. Closes the pipe.
 std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe);
+
+// The asking process's work, once it runs: SDL's default renderer on a
+// hidden window of its own, its device written to answerFd (when it is not
+// -1) and remembered. False when no renderer could be made.
+bool askAsTheProbe(int answerFd);

@@ -1,7 +1,10 @@
 // Start-up with pictures decoded off the main thread: Bob's pictures are
 // there for the first frame, and the splat frames before any tomato needs
-// them, even a tomato thrown by the very first press.
+// them, even a tomato thrown by the very first press. And the question of
+// the drawing device at start-up: awaited and remembered the first time,
+// asked again in the background later.
 #include "app/app.h"
+#include "app/device_probe.h"
 #include "app/frame.h"
 #include "render/text.h"
 #include "test_support.h"
@@ -9,6 +12,14 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +55,58 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     shutDown(app);
     EXPECT_EQ(gRenderer, nullptr);
     EXPECT_TRUE(app.pictures.splatFrames.empty());
+}
+
+// A start-up with no renderer named, as a player's start, in a scratch home
+// whose cache folder holds the remembered answer; SDL's dummy driver.
+class StartUpAsking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"SDL_RENDER_DRIVER", "XDG_CACHE_HOME"}) {
+            const char* v = std::getenv(name);
+            saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ScratchHome home;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST_F(StartUpAsking, TheFirstStartAwaitsTheAnswerAndRemembersIt) {
+    ASSERT_FALSE(rememberedDevice());
+    App app;
+    ASSERT_TRUE(startUp(app));
+    EXPECT_EQ(deviceRecordPath(), home.path() / ".cache" / "pelterwick" / "drawing-device");
+    const std::optional<DrawingDevice> remembered = rememberedDevice();
+    ASSERT_TRUE(remembered.has_value()) << "answered and remembered before start-up went on";
+    EXPECT_EQ(remembered->renderer, SDL_GetRendererName(gRenderer)) << "the dummy driver's default, kept";
+    shutDown(app);
+}
+
+TEST_F(StartUpAsking, ALaterStartAsksAgainInTheBackground) {
+    // An answer from an earlier start, for a device this one does not have.
+    writeFile(deviceRecordPath(), formatDeviceRecord(displayKey(), DrawingDevice{"opengl", "Mesa", "llvmpipe"}));
+    App app;
+    ASSERT_TRUE(startUp(app));
+    EXPECT_STREQ(SDL_GetRendererName(gRenderer), "software") << "what the remembered device calls for";
+    // The question goes on behind the game, which plays meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeGiveUpS);
+    std::optional<DrawingDevice> now = rememberedDevice();
+    while (now && now->renderer == "opengl" && std::chrono::steady_clock::now() < deadline) {
+        runLoopPass(app);
+        now = rememberedDevice();
+    }
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->renderer, SDL_GetRendererName(gRenderer)) << "this machine's answer remembered afresh";
+    shutDown(app);
 }
 
 }  // namespace

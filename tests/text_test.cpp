@@ -14,19 +14,29 @@ constexpr SDL_Color kInk{75, 35, 55, 255};
 
 using TextCacheTest = HeadlessSdl;
 
-// Whether any pixel in the rectangle differs from white.
-bool anyInk(int x, int y, int w, int h) {
+// The pixels of a rectangle of the render target, row by row, as "r,g,b"
+// texts; empty when they cannot be read.
+std::vector<std::string> pixelsOf(int x, int y, int w, int h) {
     SDL_Rect r{x, y, w, h};
     SDL_Surface* s = SDL_RenderReadPixels(gRenderer, &r);
-    bool ink = false;
-    for (int j = 0; j < h && !ink; ++j)
-        for (int i = 0; i < w && !ink; ++i) {
+    std::vector<std::string> out;
+    if (!s) return out;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
             Uint8 cr, cg, cb, ca;
             SDL_ReadSurfacePixel(s, i, j, &cr, &cg, &cb, &ca);
-            ink = cr != 255 || cg != 255 || cb != 255;
+            out.push_back(std::to_string(cr) + "," + std::to_string(cg) + "," + std::to_string(cb));
         }
     SDL_DestroySurface(s);
-    return ink;
+    return out;
+}
+
+// Whether any pixel in the rectangle differs from white.
+bool anyInk(int x, int y, int w, int h) {
+    const std::vector<std::string> pixels = pixelsOf(x, y, w, h);
+    for (const std::string& p : pixels)
+        if (p != "255,255,255") return true;
+    return false;
 }
 
 }  // namespace
@@ -95,15 +105,41 @@ TEST_F(TextCacheTest, BoundedByEvictingTheLeastRecentlyDrawn) {
     float w = 0, h = 0;
     EXPECT_FALSE(SDL_GetTextureSize(first, &w, &h));
 
-    // An evicted text comes back the same, pixel for pixel.
-    clearTo({255, 255, 255, 255});
+    // An evicted text drawn again is made again.
     drawText(10, 100, "TOMATO POINTS: 1", kInk);
-    const SDL_Color again = readPixel(14, 110);
-    EXPECT_TRUE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 1", kInk)));
-    clearTextCache();
+    const auto back = gTextCache.entries.find(textCacheKey("TOMATO POINTS: 1", kInk));
+    ASSERT_NE(back, gTextCache.entries.end());
+    EXPECT_TRUE(SDL_GetTextureSize(back->second.texture, &w, &h)) << "a live texture";
+    EXPECT_EQ(gTextCache.entries.size(), kTextCacheCapacity);
+}
+
+TEST_F(TextCacheTest, ADrawFromTheCacheIsTheFirstDrawsTexture) {
+    constexpr SDL_Color kOtherInk{210, 55, 85, 255};
     clearTo({255, 255, 255, 255});
-    drawText(10, 100, "TOMATO POINTS: 1", kInk);
-    EXPECT_TRUE(sameColor(readPixel(14, 110), again));
+    drawText(10, 100, "TOMATO POINTS: 12", kInk);
+    const CachedText made = gTextCache.entries.at(textCacheKey("TOMATO POINTS: 12", kInk));
+    const int w = static_cast<int>(made.w);
+    const int h = static_cast<int>(made.h);
+    const std::vector<std::string> first = pixelsOf(10, 100, w, h);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(anyInk(10, 100, w, h)) << "the text was drawn";
+
+    // The same text and colour again: the very texture, drawn the same size,
+    // pixel for pixel what the first draw made.
+    clearTo({255, 255, 255, 255});
+    drawText(10, 100, "TOMATO POINTS: 12", kInk);
+    ASSERT_EQ(gTextCache.entries.size(), 1u);
+    EXPECT_EQ(gTextCache.entries.at(textCacheKey("TOMATO POINTS: 12", kInk)).texture, made.texture);
+    EXPECT_EQ(pixelsOf(10, 100, w, h), first);
+    EXPECT_FALSE(anyInk(10 + w, 100, 40, h)) << "nothing beyond its width";
+
+    // Another colour is another texture, and looks it.
+    clearTo({255, 255, 255, 255});
+    drawText(10, 100, "TOMATO POINTS: 12", kOtherInk);
+    ASSERT_EQ(gTextCache.entries.size(), 2u);
+    const CachedText& other = gTextCache.entries.at(textCacheKey("TOMATO POINTS: 12", kOtherInk));
+    EXPECT_NE(other.texture, made.texture);
+    EXPECT_NE(pixelsOf(10, 100, w, h), first);
 }
 
 TEST_F(TextCacheTest, ClearDestroysEveryTexture) {

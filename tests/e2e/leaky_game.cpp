@@ -4,6 +4,7 @@
 // graphics and desktop libraries leave leaks of their own, and expects the
 // check to pass without the leak and to fail, naming this file, with it.
 #include "app/app.h"
+#include "app/device_probe.h"
 
 #include <SDL3/SDL_main.h>
 
@@ -18,6 +19,7 @@ int* volatile gLost = nullptr;
 }  // namespace
 
 int main(int, char**) {
+    runDeviceProbeIfAsked();
     App app;
     if (!startUp(app)) return 1;
     if (std::getenv("PELTERWICK_LEAK_ONE_BLOCK")) {

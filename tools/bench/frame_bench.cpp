@@ -614,6 +614,7 @@ void printGoal(const char* what, double value, const char* unit, double goal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    runDeviceProbeIfAsked();  // the benchmark's starts ask as the game does, by running this program anew
     bool quick = false;
     const char* rows = nullptr;
     for (int i = 1; i < argc; ++i) {
