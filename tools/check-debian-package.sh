@@ -229,7 +229,7 @@ time_step lintian in_root lintian --fail-on error,warning --display-info --pedan
     --tag-display-limit 0 "$changes" >"$lintian_log" 2>&1 || lintian_rc=$?
 lintian_errors=$(grep -c '^E: ' "$lintian_log" || true)
 lintian_warnings=$(grep -c '^W: ' "$lintian_log" || true)
-lintian_others=$(grep -E '^[IPX]: ' "$lintian_log" || true)
+mapfile -t lintian_others < <(grep -E '^[IPX]: ' "$lintian_log" || true)
 lintian_overrides=$(cd "$root/root/build/$PACKAGE" && cat debian/*lintian-overrides debian/source/lintian-overrides 2>/dev/null |
     grep -v '^#' | grep -c . || true)
 
@@ -254,6 +254,11 @@ desktop=$(in_root dpkg -L "$PACKAGE" | grep '^/usr/share/applications/.*\.deskto
 exec_line=$(sed -n 's/^Exec=//p' "$root$desktop" | head -n 1 | sed 's/ %[fFuUdDnNickvm]//g')
 [ -n "$exec_line" ] || die "$desktop has no Exec line"
 say "installed; the menu entry $desktop runs: $exec_line"
+player_command=$("${AS_PLAYER[@]}" bash -l -c "command -v ${exec_line%% *}" 2>/dev/null || echo "not found")
+font_link=$(in_root dpkg -L "$PACKAGE" | grep '\.otf$' | head -n 1)
+font_target=$(in_root readlink -e "$font_link" 2>/dev/null || echo "nothing")
+font_owner=$(in_root dpkg-query -S "$font_target" 2>/dev/null | cut -d: -f1 || echo "no package")
+manual=$(in_root dpkg -L "$PACKAGE" | grep '^/usr/share/man/' | tr '\n' ' ')
 
 # --- 7. The player starts the game from the entry's command under Xvfb -----------
 run_log=$results/play.log
@@ -318,6 +323,14 @@ purge_log=$results/purge.log
 time_step "apt purge" in_root apt-get purge -y -q "$PACKAGE" >"$purge_log" 2>&1 ||
     die "apt cannot purge $PACKAGE (see $purge_log)"
 left=()
+purge_listing=()
+while read -r path; do
+    if [ -e "$root$path" ] || [ -L "$root$path" ]; then
+        purge_listing+=("LEFT  $path")
+    else
+        purge_listing+=("gone  $path")
+    fi
+done <"$results/package-files-only.txt"
 while read -r path; do
     [ -n "$path" ] && [ "$path" != /. ] || continue
     if [ -e "$root$path" ] || [ -L "$root$path" ]; then
@@ -343,16 +356,20 @@ echo "total:           $total_seconds s"
 echo "built:           $(cd "$results" && ls ./*.deb ./*.dsc ./*.tar.* 2>/dev/null | tr '\n' ' ')"
 echo "build warnings:  $compiler_warnings"
 echo "lintian:         exit $lintian_rc; $lintian_errors errors, $lintian_warnings warnings, $lintian_overrides overrides ($(in_root lintian --version))"
-[ -z "$lintian_others" ] || printf '                 %s\n' "$lintian_others"
+[ ${#lintian_others[@]} -eq 0 ] || printf '                 %s\n' "${lintian_others[@]}"
 echo "install:         apt installed $deb with $pulled new packages"
 echo "package files:   $(wc -l <"$results/package-files-only.txt") files and links, $(($(wc -l <"$results/package-files.txt") - $(wc -l <"$results/package-files-only.txt"))) folders (package-files.txt)"
-echo "menu entry:      $desktop: Exec=$exec_line"
+echo "menu entry:      $desktop: Exec=$exec_line, the player's shell finds $player_command"
+echo "font:            $font_link -> $font_target (from $font_owner)"
+echo "manual page:     $manual"
 echo "play:            $play_result"
 [ -z "$play_window" ] || echo "window:          $play_window; process: ${play_exe:-?}"
 echo "player's save:   $save_file: $saved"
 [ ! -f "$shot" ] || echo "screenshot:      $shot"
 echo "autopkgtest:     exit $autopkgtest_rc; ${autopkgtest_summary:-no summary}"
-echo "after purge:     dpkg state '${package_state}'; files of the package left: ${#left[@]}"
+echo "after purge:     dpkg state '${package_state}'; the package's files and links:"
+printf '                 %s\n' "${purge_listing[@]}"
+echo "                 files of the package left (folders of other packages aside): ${#left[@]}"
 [ ${#left[@]} -eq 0 ] || printf '                 %s\n' "${left[@]}"
 echo "player's saves after purge: ${saves_after_purge:-none}"
 echo "logs:            $results"
