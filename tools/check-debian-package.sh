@@ -258,7 +258,7 @@ player_command=$("${AS_PLAYER[@]}" bash -l -c "command -v ${exec_line%% *}" 2>/d
 font_link=$(in_root dpkg -L "$PACKAGE" | grep '\.otf$' | head -n 1)
 font_target=$(in_root readlink -e "$font_link" 2>/dev/null || echo "nothing")
 font_owner=$(in_root dpkg-query -S "$font_target" 2>/dev/null | cut -d: -f1 || echo "no package")
-manual=$(in_root dpkg -L "$PACKAGE" | grep '^/usr/share/man/' | tr '\n' ' ')
+manual=$(in_root dpkg -L "$PACKAGE" | grep '^/usr/share/man/.*[.]gz$' | tr '\n' ' ')
 
 # --- 7. The player starts the game from the entry's command under Xvfb -----------
 run_log=$results/play.log
@@ -322,24 +322,23 @@ autopkgtest_summary=$(sed -n '/@@@@ summary/,$p' "$autopkgtest_log" | sed '1d' |
 purge_log=$results/purge.log
 time_step "apt purge" in_root apt-get purge -y -q "$PACKAGE" >"$purge_log" 2>&1 ||
     die "apt cannot purge $PACKAGE (see $purge_log)"
+# Each file, link and folder of the package, as gone or left; a folder that
+# another package owns too (/usr/share/icons/hicolor/...) rightly stays and
+# is left out of the listing.
 left=()
 purge_listing=()
 while read -r path; do
-    if [ -e "$root$path" ] || [ -L "$root$path" ]; then
-        purge_listing+=("LEFT  $path")
-    else
-        purge_listing+=("gone  $path")
-    fi
-done <"$results/package-files-only.txt"
-while read -r path; do
     [ -n "$path" ] && [ "$path" != /. ] || continue
     if [ -e "$root$path" ] || [ -L "$root$path" ]; then
-        # A folder another package owns too (/usr/share/icons/hicolor/...)
-        # rightly stays.
         if [ -d "$root$path" ] && [ ! -L "$root$path" ] && in_root dpkg-query -S "$path" >/dev/null 2>&1; then
             continue
         fi
         left+=("$path")
+        purge_listing+=("LEFT  $path")
+    elif grep -qxF "$path" "$results/package-files-only.txt"; then
+        purge_listing+=("gone  $path")
+    else
+        purge_listing+=("gone  $path/")
     fi
 done <"$results/package-files.txt"
 package_state=$(in_root dpkg-query -W -f='${db:Status-Abbrev}' "$PACKAGE" 2>/dev/null || echo "unknown to dpkg")
@@ -367,7 +366,7 @@ echo "play:            $play_result"
 echo "player's save:   $save_file: $saved"
 [ ! -f "$shot" ] || echo "screenshot:      $shot"
 echo "autopkgtest:     exit $autopkgtest_rc; ${autopkgtest_summary:-no summary}"
-echo "after purge:     dpkg state '${package_state}'; the package's files and links:"
+echo "after purge:     dpkg state '${package_state}'; the package's files, links and own folders:"
 printf '                 %s\n' "${purge_listing[@]}"
 echo "                 files of the package left (folders of other packages aside): ${#left[@]}"
 [ ${#left[@]} -eq 0 ] || printf '                 %s\n' "${left[@]}"
