@@ -19,7 +19,7 @@
 #   --keep         keep the root afterwards (it is removed by default)
 #
 # Needs root (debootstrap, chroot, mounts) and the Debian archive, so it is
-# not part of CI. It takes about 10 minutes. Everything it mounts is
+# not part of CI. It takes a few minutes. Everything it mounts is
 # unmounted and everything it starts is ended when it stops, also on failure
 # or Ctrl-C. The results folder keeps the logs, the packages, lintian's
 # report and the screenshot.
