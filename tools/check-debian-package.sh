@@ -207,7 +207,7 @@ in_root dpkg-query -W -f='${Package}\n' | sort >"$results/packages-before-build.
 # --- 4. The build dependencies and the build -----------------------------------
 time_step "apt-get build-dep" in_root bash -c \
     "cd /root/build/$PACKAGE && apt-get build-dep -y -q --no-install-recommends ./" \
-    >>"$log" 2>&1 || die "cannot install the build dependencies (see $log)"
+    >>"$log" 2>&1 || die "cannot install the build dependencies (see $log); the release must package SDL3 (Debian 13 or later)"
 in_root dpkg-query -W -f='${Package}\n' | sort >"$results/packages-after-build-dep.txt"
 build_log=$results/build.log
 time_step "dpkg-buildpackage" in_root bash -c \
