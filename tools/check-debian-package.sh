@@ -220,6 +220,8 @@ changes=/root/build/${PACKAGE}_${version}_$arch.changes
 in_root test -f "$deb" || die "no $deb after the build"
 cp "$root"/root/build/"${PACKAGE}"_"$version"* "$root"/root/build/"${PACKAGE}"-dbgsym_"$version"* "$results/" 2>/dev/null || true
 compiler_warnings=$(grep -c 'warning:' "$build_log" || true)
+# A build leaves nothing in the clone that git does not ignore.
+untracked=$(in_root git -C /root/build/$PACKAGE status --porcelain | tr '\n' ' ')
 say "built: $(cd "$root/root/build" && ls ./*.deb ./*.dsc ./*.tar.* | tr '\n' ' ')"
 
 # --- 5. lintian, on the source and the binary packages ---------------------------
@@ -354,6 +356,7 @@ printf 'time:            %s\n' "${timed_total[@]}"
 echo "total:           $total_seconds s"
 echo "built:           $(cd "$results" && ls ./*.deb ./*.dsc ./*.tar.* 2>/dev/null | tr '\n' ' ')"
 echo "build warnings:  $compiler_warnings"
+echo "clone after it:  ${untracked:-clean (git status shows nothing)}"
 echo "lintian:         exit $lintian_rc; $lintian_errors errors, $lintian_warnings warnings, $lintian_overrides overrides ($(in_root lintian --version))"
 [ ${#lintian_others[@]} -eq 0 ] || printf '                 %s\n' "${lintian_others[@]}"
 echo "install:         apt installed $deb with $pulled new packages"
