@@ -377,7 +377,7 @@ echo "player's saves after purge: ${saves_after_purge:-none}"
 echo "logs:            $results"
 if [ "$lintian_rc" -eq 0 ] && [ "$lintian_errors" -eq 0 ] && [ "$lintian_warnings" -eq 0 ] &&
     [ "$play_rc_all" -eq 0 ] && [ "$saved" != none ] && [ "$autopkgtest_rc" -eq 0 ] &&
-    [ ${#left[@]} -eq 0 ] && [ -n "$saves_after_purge" ]; then
+    [ ${#left[@]} -eq 0 ] && [ -n "$saves_after_purge" ] && [ -z "$untracked" ]; then
     echo "RESULT: PASS"
 else
     echo "RESULT: FAIL"
