@@ -4,13 +4,17 @@
 # SVG, valid AppStream metadata, the licences and (when SDL3 came from the
 # private cache) the SDL3 libraries, found through the RPATH. The
 # launcher starts the game from any working directory; it plays, closes with
-# exit code 0 and saves.
+# exit code 0 and saves. Then the same with the options a distribution's
+# package sets: the launcher in games/, the font as a link to the system's
+# font file.
 #
 #   bash install.sh GAME_DIR GAME_BINARY XCLOSE PPM_PIXELS BUILD_DIR CMAKE
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 BUILD_DIR=$5
 CMAKE=$6
+SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 e2e_setup "$1" "$2" "$3" "$4"
+BUILT_GAME=$E2E_GAME_BIN
 
 PREFIX="$E2E_TMP/prefix"
 "$CMAKE" --install "$BUILD_DIR" --prefix "$PREFIX" >"$E2E_TMP/install.log" 2>&1 ||
@@ -122,3 +126,51 @@ e2e_wait_exit
 e2e_expect_exit_code 0
 e2e_expect_file "$(e2e_save_path "$NEW_HOME" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 e2e_log "the installed game ran, closed with 0 and saved"
+
+# --- The layout of a distribution's package ------------------------------------
+# Only the install differs, so a second tree is configured with the package's
+# options and given this build's executable instead of building it again.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+PKG_BUILD="$E2E_TMP/package-build"
+PKG_PREFIX="$E2E_TMP/package-prefix"
+"$CMAKE" -S "$SOURCE_DIR" -B "$PKG_BUILD" -G "$(cache_value CMAKE_GENERATOR)" \
+    -DCMAKE_PREFIX_PATH="$(cache_value CMAKE_PREFIX_PATH)" -DPELTERWICK_TESTS=OFF \
+    -DPELTERWICK_LAUNCHER_DIR=games -DPELTERWICK_SYSTEM_FONT=ON >"$E2E_TMP/package-configure.log" 2>&1 ||
+    { cat "$E2E_TMP/package-configure.log" >&2; e2e_fail "cannot configure the package-style tree"; }
+mkdir -p "$PKG_BUILD/game" && cp "$BUILT_GAME" "$PKG_BUILD/game/pelterwick" ||
+    e2e_fail "cannot put the game into the package-style tree"
+"$CMAKE" --install "$PKG_BUILD" --prefix "$PKG_PREFIX" >"$E2E_TMP/package-install.log" 2>&1 ||
+    { cat "$E2E_TMP/package-install.log" >&2; e2e_fail "cmake --install of the package-style tree failed"; }
+e2e_log "package-style install: $(cd "$PKG_PREFIX" && find . ! -type d | sort | tr '\n' ' ')"
+
+[ -x "$PKG_PREFIX/games/pelterwick" ] || e2e_fail "the package-style install has no games/pelterwick"
+[ ! -e "$PKG_PREFIX/bin" ] || e2e_fail "the package-style install still has bin/"
+# The font is a link to the file the build found, not a copy, and the
+# font's licence is left to the font's package.
+font_link="$PKG_PREFIX/share/pelterwick/ComicNeue-Regular.otf"
+[ -L "$font_link" ] || e2e_fail "the package-style font is not a link"
+[ "$(readlink "$font_link")" = "$(cache_value PELTERWICK_FONT)" ] ||
+    e2e_fail "the font links to $(readlink "$font_link"), not to $(cache_value PELTERWICK_FONT)"
+[ -f "$font_link" ] || e2e_fail "the font link points at nothing"
+[ ! -e "$PKG_PREFIX/share/doc/pelterwick/ComicNeue-copyright" ] ||
+    e2e_fail "the package-style install carries the font's licence without the font"
+for f in bobidle.png bobeat.png tomato-splat.gif; do
+    cmp -s "$PREFIX/share/pelterwick/$f" "$PKG_PREFIX/share/pelterwick/$f" ||
+        e2e_fail "the package-style $f differs from the plain install's"
+done
+
+# Its launcher, started from an unrelated folder, starts the game with its
+# assets.
+E2E_GAME_BIN="$PKG_PREFIX/games/pelterwick"
+e2e_new_home package
+e2e_start_game "$NEW_HOME" "$E2E_TMP"
+e2e_wait_window
+sleep 1.2  # past Bob's first second
+e2e_shot package
+bob=$(e2e_count "$SHOT" 0 137 960 378 "$E2E_NOT_WHITE")
+[ "$bob" -ge 3000 ] || e2e_fail "only $bob non-white pixels where Bob should stand in the package-style game"
+e2e_close_window
+e2e_wait_exit
+e2e_expect_exit_code 0
+e2e_expect_file "$(e2e_save_path "$NEW_HOME" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
+e2e_log "the package-style install ran from games/ with the system's font, closed with 0 and saved"
