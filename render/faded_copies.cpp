@@ -8,21 +8,6 @@ namespace {
 constexpr std::uint32_t kAlphaShift = 24;
 constexpr std::uint32_t kColorMask = 0x00FFFFFFu;
 
-// Makes room for a copy of bytes; false when only copies drawn lately
-// could go.
-bool makeRoom(std::vector<FadedCopy>& copies, const FadeBudget& budget, long bytes) {
-    long kept = fadedBytes(copies);
-    while (kept + bytes > static_cast<long>(budget.bytesLimit)) {
-        auto oldest = std::min_element(copies.begin(), copies.end(),
-                                       [](const FadedCopy& a, const FadedCopy& b) { return a.lastDrawn < b.lastDrawn; });
-        if (oldest == copies.end() || oldest->lastDrawn + kFadedCopyKeepFrames > budget.framesDrawn) return false;
-        kept -= spriteBytes(oldest->sprite);
-        destroySprite(oldest->sprite);
-        copies.erase(oldest);
-    }
-    return true;
-}
-
 }  // namespace
 
 int fadeLevel(int opacity) { return (opacity + kFadeOpacityStep / 2) / kFadeOpacityStep; }
@@ -72,17 +57,14 @@ void startFrameBudget(FadeBudget& budget, std::uint64_t now) {
 
 const Sprite* fadedCopy(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
                         int level) {
-    for (FadedCopy& f : copies)
-        if (f.frame == frame && f.level == level) {
-            f.lastDrawn = budget.framesDrawn;
-            return &f.sprite;
-        }
+    for (const FadedCopy& f : copies)
+        if (f.frame == frame && f.level == level) return &f.sprite;
     const SplatSprite& s = *source.sprite;
     const bool kept = source.kept && !source.kept->empty();
     const long cost = kept ? area(s.opaque.w, s.opaque.h) : area(s.drawnW, s.drawnH);
-    if (budget.pixelsLeft <= 0 || !makeRoom(copies, budget, spriteBytes(s.opaque))) return nullptr;
+    if (budget.pixelsLeft <= 0) return nullptr;
     budget.pixelsLeft -= cost;
-    FadedCopy copy{frame, level, {}, budget.framesDrawn};
+    FadedCopy copy{frame, level, {}};
     if (!makeFadedCopy(source, level, copy.sprite)) return nullptr;
     copies.push_back(copy);
     return &copies.back().sprite;

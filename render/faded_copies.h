@@ -2,9 +2,10 @@
 // opacity: a fading tomato is drawn from the copy nearest its opacity
 // instead of by modulating the frame's alpha, which the software renderer
 // does slowly. Each copy is made the first time a fade needs it, within a
-// budget of pixels per frame, and the copies of one size are kept within a
-// budget of bytes: only the biggest windows reach it, and there the copies
-// not drawn for a while go first; fades beyond it modulate the frame's alpha.
+// budget of pixels per frame; until then the fade modulates the frame's
+// alpha. They are made only where every copy of every level fits within
+// kFadedCopiesBytes (windows up to about 2000 pixels wide); wider windows
+// composite their fades instead (fade_batch).
 #pragma once
 
 #include "render/sprite_pixels.h"
@@ -19,12 +20,9 @@ inline constexpr int kFadeOpacityStep = 16;
 // Levels of the pre-faded copies: opacities 16, 32, ..., 240 (0 draws
 // nothing and 256 rounds to the opaque frame).
 inline constexpr int kFadeCopies = 255 / kFadeOpacityStep;
-// Bytes of pre-faded copies kept at once. A 1920-pixel-wide window keeps
-// every copy the game can draw within it (about 40 MB); at 3840 pixels the
-// copies would take 160 MB.
+// Bytes of pre-faded copies a set may hold. A 1920-pixel-wide window's
+// copies take about 41 MB; at 3840 pixels they would take 164 MB.
 inline constexpr std::size_t kFadedCopiesBytes = 48u << 20;
-// A copy drawn within this many frames is never dropped to make room.
-inline constexpr std::uint64_t kFadedCopyKeepFrames = 60;
 // Pixels of pre-faded copies made while drawing one frame; fades beyond it
 // are drawn by modulating the frame's alpha until their copy exists.
 inline constexpr long kFadedPixelsPerFrame = 1'000'000;
@@ -34,15 +32,13 @@ struct FadedCopy {
     int frame = 0;                // index of the splat frame
     int level = 0;                // opacity level * kFadeOpacityStep, 1..kFadeCopies
     Sprite sprite;
-    std::uint64_t lastDrawn = 0;  // FadeBudget::framesDrawn when last drawn
 };
 
 // What making copies may still spend.
 struct FadeBudget {
     std::uint64_t frameNow = 0;                // now of the frame pixelsLeft belongs to
     long pixelsLeft = kFadedPixelsPerFrame;    // of that frame's pixels
-    std::uint64_t framesDrawn = 0;             // drawn frames, for the copies' age
-    std::size_t bytesLimit = kFadedCopiesBytes;  // of copies kept in one set
+    std::size_t bytesLimit = kFadedCopiesBytes;  // of copies in one set: wider windows composite fades
 };
 
 // The frame a copy is made from: the splat frame, its sprite at the drawn
@@ -73,8 +69,8 @@ bool hasFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level);
 // A new frame's budget, the first time it is asked for at now.
 void startFrameBudget(FadeBudget& budget, std::uint64_t now);
 
-// The copy of frame at level, made now and kept among copies if the
-// budget allows; nullptr when there is none.
+// The copy of frame at level, made now and kept among copies if this
+// frame's budget allows; nullptr when there is none.
 const Sprite* fadedCopy(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
                         int level);
 

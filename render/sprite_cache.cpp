@@ -25,6 +25,7 @@ void releaseSet(PictureSet& set) {
 void releaseSets(SpriteCache& c) {
     releaseSet(c.current);
     releaseSet(c.next);
+    releaseBatch(c.batch);
 }
 
 // The first texture the cache holds, to check that it still lives.
@@ -45,8 +46,10 @@ void forgetIfOrphaned(SpriteCache& c) {
     SDL_Texture* probe = anyTexture(c);
     const bool orphaned = c.renderer != gRenderer || (probe && SDL_GetRendererFromTexture(probe) != gRenderer);
     if (!orphaned) return;
+    const std::size_t copiesLimit = c.fades.bytesLimit;  // a setting, not a picture
     c = SpriteCache{};
     c.renderer = gRenderer;
+    c.fades.bytesLimit = copiesLimit;
 }
 
 // Sets made from other pictures are dropped.
@@ -81,7 +84,9 @@ SettledPicture settledPicture(const PictureSet& set) {
                           static_cast<int>(set.splats.size())};
 }
 
-void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now) {
+// Draws one tomato from its sprite; a fading one from its pre-faded copy
+// where the set makes them (withCopies), else by modulating its alpha.
+void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, bool withCopies) {
     PictureSet& set = c.current;
     if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) return;
     const SplatSprite& s = set.splats[static_cast<std::size_t>(t.frameIndex)];
@@ -93,7 +98,7 @@ void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now) {
         const int level = fadeLevel(opacity);
         if (level == 0) return;  // too faint to show
         if (level <= kFadeCopies) {
-            const Sprite* faded = fadedCopy(set.faded, c.fades, fadeSource(set, c.splatSources, t.frameIndex),
+            const Sprite* faded = !withCopies ? nullptr : fadedCopy(set.faded, c.fades, fadeSource(set, c.splatSources, t.frameIndex),
                                             t.frameIndex, level);
             if (faded)
                 sprite = faded;
@@ -106,6 +111,34 @@ void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now) {
     // of them would cost several times a frame's work.
     const float w = spriteWidth(set.winW);
     drawPiece(*sprite, s.drawnW, s.drawnH, SDL_FRect{t.posX - 0.5f * w, t.posY - 0.5f * s.height, w, s.height}, alphaMod);
+}
+
+// Draws the tomatoes from first on, where the set composites fades: every
+// tomato whose frame's pixels are kept joins the run, the others end it and
+// are drawn from their sprites (they are never fading).
+void drawTomatoesComposited(SpriteCache& c, const std::vector<Tomato>& tomatoes, std::size_t first,
+                            std::uint64_t now, int winW, int winH) {
+    PictureSet& set = c.current;
+    const float w = spriteWidth(set.winW);
+    for (std::size_t i = first; i < tomatoes.size(); ++i) {
+        const Tomato& t = tomatoes[i];
+        if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) continue;
+        const auto f = static_cast<std::size_t>(t.frameIndex);
+        const SplatSprite& s = set.splats[f];
+        const std::vector<std::uint32_t>& kept = set.keptPixels[f];
+        if (kept.empty()) {
+            drawBatch(c.batch);
+            drawTomatoSprite(c, t, now, false);
+            continue;
+        }
+        const int opacity = tomatoOpacity(t, now);
+        if (fadeLevel(opacity) == 0) continue;  // too faint to show, as with copies
+        const int x = static_cast<int>(t.posX - 0.5f * w) + s.opaque.x;
+        const int y = static_cast<int>(t.posY - 0.5f * s.height) + s.opaque.y;
+        addToBatch(c.batch, BatchPicture{kept.data(), set.keptSpans[f].data(), s.opaque.w, s.opaque.h}, x, y, opacity,
+                   winW, winH);
+    }
+    drawBatch(c.batch);
 }
 
 // --- Making a set in steps ----------------------------------------------------
@@ -143,18 +176,20 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
         const std::size_t i = set.splats.size();
         SplatSprite s;
         set.keptPixels.resize(frames.size());
+        set.keptSpans.resize(frames.size());
         const bool fades = static_cast<int>(i) >= fadeThreshold(static_cast<int>(frames.size()));
         if (!makeSplatSprite(frames[i], winW, s, fades ? &set.keptPixels[i] : nullptr)) return Step::Failed;
+        if (fades) set.keptSpans[i] = rowSpans(set.keptPixels[i], s.opaque.w, s.opaque.h);
         set.splats.push_back(s);
         spent += area(s.drawnW, s.drawnH);
     }
-    if (!inPlace) {
+    if (!inPlace && !compositesFades(set, c.fades.bytesLimit)) {
         for (const FadedCopy& f : c.current.faded) {
             if (f.frame >= static_cast<int>(set.splats.size()) || hasFadedCopy(set.faded, f.frame, f.level)) continue;
             if (spent >= budget) return Step::Working;
             const SplatSprite& s = set.splats[static_cast<std::size_t>(f.frame)];
             if (fadedBytes(set.faded) + spriteBytes(s.opaque) > static_cast<long>(c.fades.bytesLimit)) break;
-            FadedCopy copy{f.frame, f.level, {}, f.lastDrawn};
+            FadedCopy copy{f.frame, f.level, {}};
             if (!makeFadedCopy(fadeSource(set, frames, f.frame), f.level, copy.sprite)) return Step::Failed;
             set.faded.push_back(copy);
             spent += area(s.drawnW, s.drawnH);
@@ -214,15 +249,27 @@ bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& fram
     const long bakeBudget = set.winW == winW ? kNoLimit : 0;
     const std::size_t first = bakeSettledFront(set.layer, settledPicture(set), tomatoes, now, bakeBudget).first;
     drawLayer(set.layer);
-    for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now);
+    int outW = 0, outH = 0;
+    SDL_GetCurrentRenderOutputSize(gRenderer, &outW, &outH);
+    const bool composites = compositesFades(set, cache.fades.bytesLimit);
+    if (set.winW == winW && composites) {
+        drawTomatoesComposited(cache, tomatoes, first, now, outW, outH);
+        return true;
+    }
+    for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now, !composites);
     return true;
+}
+
+bool compositesFades(const PictureSet& set, std::size_t bytesLimit) {
+    std::size_t copies = 0;
+    for (const std::vector<std::uint32_t>& kept : set.keptPixels) copies += kept.size() * kBytesPerPixel * kFadeCopies;
+    return copies > bytesLimit;
 }
 
 void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
                     std::uint64_t now, int winW) {
     if (!gRenderer) return;
     adoptSources(cache, sources);
-    ++cache.fades.framesDrawn;
     if (winW != cache.seenWinW) {
         cache.seenWinW = winW;
         cache.seenSince = now;
@@ -248,9 +295,10 @@ std::size_t spriteCacheBytes(const SpriteCache& cache) {
         for (const SplatSprite& s : set->splats) bytes += sprite(s.opaque);
         for (const FadedCopy& f : set->faded) bytes += sprite(f.sprite);
         for (const std::vector<std::uint32_t>& kept : set->keptPixels) bytes += kept.size() * kBytesPerPixel;
+        for (const std::vector<RowSpan>& spans : set->keptSpans) bytes += spans.size() * sizeof(RowSpan);
         bytes += layerBytes(set->layer);
     }
-    return bytes;
+    return bytes + batchBytes(cache.batch);
 }
 
 void releaseSpriteCache(SpriteCache& cache) {

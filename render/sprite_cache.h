@@ -19,6 +19,7 @@
 // not released.
 #pragma once
 
+#include "render/fade_batch.h"
 #include "render/faded_copies.h"
 #include "render/settled_layer.h"
 #include "render/sprite_pixels.h"
@@ -46,6 +47,7 @@ struct PictureSet {
     // one among them: pre-faded copies are made from them, and the layer
     // from the last; empty for the other frames.
     std::vector<std::vector<std::uint32_t>> keptPixels;
+    std::vector<std::vector<RowSpan>> keptSpans;  // where each row of those pixels holds anything
     std::vector<FadedCopy> faded;
     SettledLayer layer;
 };
@@ -60,6 +62,7 @@ struct SpriteCache {
     std::uint64_t seenSince = 0;               // ms, since when it has been that width
     int failedWinW = -1;                       // a width whose set could not be made
     FadeBudget fades;                          // what making pre-faded copies may spend
+    FadeBatch batch;                           // tomatoes composited on the CPU, where copies do not fit
 };
 
 // Draws picture into dst from the prepared copy of it: one to one when it
@@ -67,6 +70,11 @@ struct SpriteCache {
 // being made. Returns false when there is no copy of it; the caller then
 // draws the picture itself.
 bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst);
+
+// Whether the set draws the tomatoes of the frames hits fade on in runs
+// composited on the CPU (fade_batch) rather than from pre-faded copies:
+// where the copies of every level would not fit within bytesLimit.
+bool compositesFades(const PictureSet& set, std::size_t bytesLimit);
 
 // Draws every tomato from the prepared pictures: the settled layer, then
 // the rest one by one in launch order. Returns false when no set of splat

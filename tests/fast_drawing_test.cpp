@@ -109,6 +109,7 @@ void expectAlike(const Comparison& c, const char* what) {
 // The real pictures and splat animation, with the game's world on top.
 class FastDrawing : public GamePicturesSdl {
 protected:
+    void playAndCompare(std::size_t copiesLimit, const std::string& name);
 
     Tomato miss(float x, float y, bool settled) {
         if (settled) return settledMiss(x, y, frames);
@@ -218,10 +219,12 @@ TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
     }
 }
 
-TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
-    // Kids hitting without a break, the player missing now and then, a
-    // resize half way: the real update, with the picture checked as it goes.
+// Kids hitting without a break, the player missing now and then, a resize
+// half way: the real update, with the picture checked as it goes, its fades
+// drawn from pre-faded copies or, where they do not fit, composited.
+void FastDrawing::playAndCompare(std::size_t copiesLimit, const std::string& name) {
     ScratchHome home;
+    pics.sprites.fades.bytesLimit = copiesLimit;
     g.progress.helperCount = 12;
     g.progress.speedUpgrades = 6;
     startGame(g, 0);
@@ -242,8 +245,8 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
             throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{x, 100.0f + static_cast<float>(frame % 50)}, now, bobRect(g.bob.bobX, l));
         }
         if (frame % 75 == 0) {
-            const Comparison c = drawBothWays(g, pics, l, now, "played-" + std::to_string(frame));
-            expectAlike(c, ("frame " + std::to_string(frame)).c_str());
+            const Comparison c = drawBothWays(g, pics, l, now, name + "-" + std::to_string(frame));
+            expectAlike(c, (name + ", frame " + std::to_string(frame)).c_str());
             lastPixels = c.pixels;
             fewestTomatoes = std::min(fewestTomatoes, g.tomatoes.size());
         }
@@ -253,4 +256,12 @@ TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) {
     EXPECT_GE(fewestTomatoes, 5u);
     EXPECT_EQ(lastPixels, 1100L * 540);
     EXPECT_GT(pics.sprites.current.layer.bakedMisses, 50) << "settled misses went into the layer";
+}
+
+TEST_F(FastDrawing, PlayedGameStaysTheSameFrameAfterFrame) { playAndCompare(kFadedCopiesBytes, "played"); }
+
+TEST_F(FastDrawing, PlayedGameStaysTheSameWithItsFadesComposited) {
+    playAndCompare(100'000, "composited");
+    EXPECT_TRUE(pics.sprites.current.faded.empty()) << "no pre-faded copy where they do not fit";
+    EXPECT_TRUE(compositesFades(pics.sprites.current, pics.sprites.fades.bytesLimit));
 }

@@ -160,8 +160,9 @@ TEST_F(SpriteCacheFrames, AChangeOfHeightAloneKeepsEveryPicture) {
     EXPECT_EQ(spriteCacheBytes(pics.sprites), bytes);
 }
 
-TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
+TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemWithinTheirRoom) {
     framesUntilWhole();
+    ASSERT_FALSE(compositesFades(pics.sprites.current, pics.sprites.fades.bytesLimit)) << "960 wide: copies fit";
     ASSERT_TRUE(pics.sprites.current.faded.empty()) << "no fade drawn yet, no copy made";
 
     // One hit a quarter into its fade on its frame: one copy, of that frame.
@@ -171,29 +172,48 @@ TEST_F(SpriteCacheFrames, PreFadedCopiesAreMadeAsFadesNeedThemAndKeptBounded) {
     EXPECT_EQ(pics.sprites.current.faded.front().frame, frames - 10);
     EXPECT_EQ(pics.sprites.current.faded.front().level, (tomatoOpacity(g.tomatoes.front(), now) + 8) / 16);
 
-    // Every fading frame at every level, over many frames, with room for a
-    // few copies only (as a very big window has): never more than the room,
-    // and what has no copy is still drawn, faded as it is drawn.
-    pics.sprites.fades.bytesLimit = 400'000;
-    const auto bytes = [&] {
-        std::size_t b = 0;
-        for (const FadedCopy& f : pics.sprites.current.faded) b += static_cast<std::size_t>(f.sprite.w) * f.sprite.h * 4;
-        return b;
-    };
-    std::size_t most = 0;
-    for (int round = 0; round < 30; ++round) {
+    // Every fading frame at every level, over many frames: the copies come a
+    // few a frame, every one of them fits, and what has no copy yet is still
+    // drawn, faded as it is drawn.
+    for (int round = 0; round < 60; ++round) {
         g.tomatoes.clear();
         for (int k = 0; k < 14 * 15; ++k)
             g.tomatoes.push_back(fadingHit(300.0f + static_cast<float>(k % 20) * 10, 250, frames - 1 - k % 14,
                                            now - static_cast<std::uint64_t>((k * 37 + round * 11) % 950), now));
         frame();
-        most = std::max(most, bytes());
-        EXPECT_LE(bytes(), pics.sprites.fades.bytesLimit) << "round " << round;
+        EXPECT_LE(static_cast<std::size_t>(fadedBytes(pics.sprites.current.faded)), pics.sprites.fades.bytesLimit)
+            << "round " << round;
     }
-    EXPECT_GT(most, pics.sprites.fades.bytesLimit / 2) << "the room is used";
+    EXPECT_GT(pics.sprites.current.faded.size(), static_cast<std::size_t>(kFadeFramesFromEnd * kFadeCopies / 2));
     const auto [plain, fast] = plainAndPrepared(395, 250);
     EXPECT_NEAR(fast.r, plain.r, 8);
     EXPECT_NEAR(fast.g, plain.g, 8);
+}
+
+TEST_F(SpriteCacheFrames, WhereTheCopiesDoNotFitFadesAreCompositedInsteadOfCopied) {
+    // Room for a few copies only, as a 3840-pixel-wide window has for its
+    // 164 MB of them: no copy is made, the stack of fades is composited.
+    pics.sprites.fades.bytesLimit = 400'000;
+    g.tomatoes = {settledMiss(100, 100, frames)};
+    framesUntilWhole();
+    ASSERT_TRUE(compositesFades(pics.sprites.current, pics.sprites.fades.bytesLimit));
+    for (int round = 0; round < 10; ++round) {
+        g.tomatoes.clear();
+        for (int k = 0; k < 14 * 15; ++k)
+            g.tomatoes.push_back(fadingHit(300.0f + static_cast<float>(k % 20) * 10, 250, frames - 1 - k % 14,
+                                           now - static_cast<std::uint64_t>((k * 37 + round * 11) % 950), now));
+        frame();
+        EXPECT_TRUE(pics.sprites.current.faded.empty()) << "round " << round;
+    }
+    // The run's tiles cover the stack, not the window.
+    EXPECT_LT(batchBytes(pics.sprites.batch), static_cast<std::size_t>(winW) * winH * 4);
+    EXPECT_GT(batchBytes(pics.sprites.batch), 0u);
+    for (const auto& [x, y] : {std::pair{395, 250}, std::pair{300, 250}, std::pair{480, 260}}) {
+        const auto [plain, fast] = plainAndPrepared(x, y);
+        EXPECT_NEAR(fast.r, plain.r, 4) << x << "," << y;
+        EXPECT_NEAR(fast.g, plain.g, 4) << x << "," << y;
+        EXPECT_NEAR(fast.b, plain.b, 4) << x << "," << y;
+    }
 }
 
 TEST_F(SpriteCacheFrames, TheLayerHoldsTilesOnlyWhereMissesLie) {
