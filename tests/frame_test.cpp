@@ -101,7 +101,7 @@ TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
 }
 
 TEST_F(Frame, PanelShowsInTheSameFrameLabelsInTheNext) {
-    pushMouse(877, 34);
+    pushMouse(startButtons().shop.x, startButtons().shop.y);
     runFrame(g, pics, 100, 960, 540);
     EXPECT_TRUE(g.shopOpen);
     EXPECT_TRUE(sameColor(readPixel(310, 160), kPanelFill)) << "the shop opens in the click's frame";
@@ -218,13 +218,13 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
         switch (frame) {
         case 30: pushMouse(480, 380); break;  // Bob's body
         case 31: pushMouse(480, 100); break;  // above him: a miss
-        case 200: pushMouse(877, 34); break;  // SHOP
-        case 210: pushMouse(480, 273); break;  // MORE KIDS
-        case 260: pushMouse(480, 319); break;  // SPEED UP
-        case 300: pushMouse(877, 34); break;   // CLOSE SHOP
-        case 400: pushMouse(580, 34); break;   // SAVE
-        case 700: pushMouse(690, 34); break;   // SAVES
-        case 720: pushMouse(586, 198); break;  // slot 3
+        case 200: pushMouse(startButtons().shop.x, startButtons().shop.y); break;
+        case 210: pushMouse(startButtons().moreKids.x, startButtons().moreKids.y); break;
+        case 260: pushMouse(startButtons().speedUp.x, startButtons().speedUp.y); break;
+        case 300: pushMouse(startButtons().shop.x, startButtons().shop.y); break;  // CLOSE SHOP
+        case 400: pushMouse(startButtons().save.x, startButtons().save.y); break;
+        case 700: pushMouse(startButtons().saves.x, startButtons().saves.y); break;
+        case 720: pushMouse(startButtons().slot3.x, startButtons().slot3.y); break;
         case 900: pushMouse(300, 420); pushMouse(310, 420); break;
         default: break;
         }

@@ -15,15 +15,13 @@
 
 namespace {
 
-struct Point {
-    float x, y;
-};
-constexpr Point kOnSaves{690, 34};
-constexpr Point kOnSave{580, 34};
-constexpr Point kOnShop{877, 34};
-constexpr Point kOnSlot2{478, 198};
-constexpr Point kOnHireKid{480, 227};
-constexpr Point kOnSpeedUp{480, 319};
+using Point = SDL_FPoint;
+const Point kOnSaves = startButtons().saves;
+const Point kOnSave = startButtons().save;
+const Point kOnShop = startButtons().shop;
+const Point kOnSlot2 = startButtons().slot2;
+const Point kOnHireKid = startButtons().hireKid;
+const Point kOnSpeedUp = startButtons().speedUp;
 constexpr Point kAway{480, 470};  // no button, no panel
 
 void pushFinger(float nx, float ny) {

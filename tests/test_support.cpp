@@ -80,6 +80,15 @@ Layout startLayout() {
     return l;
 }
 
+SDL_FPoint centreOf(const Button& b) { return SDL_FPoint{b.rect.x + 0.5f * b.rect.w, b.rect.y + 0.5f * b.rect.h}; }
+
+StartButtons startButtons() {
+    const Layout l = computeLayout(960, 540, false, false);
+    return StartButtons{centreOf(l.saveButton),     centreOf(l.savesButton),    centreOf(l.shopButton),
+                        centreOf(l.slotButtons[1]), centreOf(l.slotButtons[2]), centreOf(l.newSaveButton),
+                        centreOf(l.hireKidButton),  centreOf(l.moreKidsButton), centreOf(l.speedUpButton)};
+}
+
 SDL_Texture* solidTexture(SDL_Color c, int w, int h) {
     SDL_Surface* s = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_RGBA32);
     SDL_FillSurfaceRect(s, nullptr, SDL_MapSurfaceRGBA(s, c.r, c.g, c.b, c.a));

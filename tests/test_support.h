@@ -44,6 +44,17 @@ void pushMouse(float x, float y, Uint8 button = SDL_BUTTON_LEFT, SDL_MouseID whi
 // The layout's window and Bob fields for the 960 x 540 start window.
 Layout startLayout();
 
+// Where a click on the button lands: its centre.
+SDL_FPoint centreOf(const Button& b);
+
+// The buttons of the 960 x 540 start window, where clicks on them land.
+struct StartButtons {
+    SDL_FPoint save, saves, shop;              // the top buttons
+    SDL_FPoint slot2, slot3, newSave;          // in the save-slot panel
+    SDL_FPoint hireKid, moreKids, speedUp;     // in the shop
+};
+StartButtons startButtons();
+
 // A blended texture of one colour, w x h, standing in for a picture.
 SDL_Texture* solidTexture(SDL_Color c, int w = 16, int h = 9);
 
