@@ -1,13 +1,16 @@
 // Pelterwick: throw tomatoes at Bob. Takes no arguments; opens its assets
 // from the working directory.
 #include "app/app.h"
+#include "app/process.h"
 
 #include <SDL3/SDL_main.h>
 
 int main(int, char**) {
+    // Before anything else: a SIGTERM, SIGINT or SIGHUP from here on ends the
+    // game in order, with its last save.
+    catchEndSignals();
     App app;
     if (!startUp(app)) return 1;
     while (app.game.running) runLoopPass(app);
-    shutDown(app);
-    return 0;
+    return exitCodeAfterLastSave(shutDown(app));
 }
