@@ -68,13 +68,10 @@ void remember(const std::string& record) {
     if (path.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    const std::string temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (fd < 0) return;
-    const bool written = writeAll(fd, record);
-    if (::close(fd) == 0 && written && ::rename(temp.c_str(), path.c_str()) == 0) return;
-    ::unlink(temp.c_str());
+    // A temporary name of this process's own: probes of two games may
+    // remember at the same time.
+    const std::filesystem::path temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+    replaceFileAtomically(path, temp, record);
 }
 
 // The asking process: SDL's default renderer on a hidden window of its own,

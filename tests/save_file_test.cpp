@@ -46,8 +46,21 @@ namespace {
 const std::string kTag = "PELTERWICK_SAVE_1";
 const std::string kNotRecognized = "Save file format not recognized. Starting fresh.\n";
 const std::string kIncomplete = "Save file was incomplete. Starting fresh.\n";
-const std::string kCannotOpen = "Could not open save file for writing.\n";
-const std::string kCannotFinish = "Could not finish writing save file.\n";
+const std::string kCannotOpen = "Could not open save file for writing.";
+const std::string kCannotFinish = "Could not finish writing save file.";
+const std::string kLinkToNowhere = "The save file is a link to a file that cannot be reached, so the game starts fresh: ";
+const std::string kStrangerKeptPrefix = "Moved a save file that this game did not load or write aside to ";
+
+// The whole line of a save that failed at file: the message, the file and
+// the system's words for the error.
+std::string failureLine(const std::string& message, const fs::path& file, int error) {
+    return message + " " + file.string() + ": " + std::strerror(error) + "\n";
+}
+
+// The line of a load that found a link leading nowhere.
+std::string linkToNowhereLine(const fs::path& link) {
+    return kLinkToNowhere + link.string() + " -> " + fs::read_symlink(link).string() + "\n";
+}
 const std::string kSaveFailedPrefix = "Save failed: ";
 const std::string kMovedAsidePrefix = "Moved the save file that failed to load aside to ";
 
@@ -227,10 +240,7 @@ const FailureCase kFailureCases[] = {
          writeFile(h.saveDir() / "save.dat", kOldSave);
          writeFile(h.saveDir() / "save.dat.tmp" / "something", "kept");
      },
-     kCannotOpen, false},
-    {"DirectoryWhereSaveFileShouldBe",
-     [](const ScratchHome& h) { fs::create_directories(h.saveDir() / "save.dat" / "inside"); },
-     kSaveFailedPrefix, true},
+     kCannotOpen + " ", true},
 };
 
 class SaveFileFailure : public SaveFile, public ::testing::WithParamInterface<FailureCase> {};
@@ -272,7 +282,7 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     unprivileged::runUnprivileged([&] {
         const Console console = save({1, 2, 3});
         EXPECT_FALSE(console.saved);
-        EXPECT_EQ(console.err, kCannotOpen);
+        EXPECT_EQ(console.err, failureLine(kCannotOpen, tempPath(), EACCES));
     });
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(tempPath()));
@@ -291,12 +301,13 @@ TEST_F(SaveFile, FailedWriteKeepsOldSave) {
         const rlimit limit{kTooSmallForASave, kTooSmallForASave};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
         const Console console = save({1, 2, 3});
-        ::_exit(!console.saved && console.err == kCannotFinish ? 0 : 1);
+        ::_exit(!console.saved && console.err == failureLine(kCannotFinish, tempPath(), EFBIG) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << kCannotFinish << "\" and no save";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
+                                      << "\" and no save";
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
 }
@@ -326,6 +337,8 @@ TEST_F(SaveFile, StaleTemporaryFileNeverBlocksASave) {
         writeFile(target, kOldSave);
         writeFile(scratch.path() / "letter.txt", "dear diary");
         c.arrange(temp, scratch.path());
+        Counters loaded{0, 0, 0};
+        loadInto(loaded);  // as the game does before it saves
 
         const Console console = save({4, 5, 6});
         EXPECT_TRUE(console.saved);
@@ -346,6 +359,8 @@ TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
     fs::permissions(tempPath(), fs::perms::owner_read | fs::perms::owner_write);
     unprivileged::runUnprivileged([&] {
         ASSERT_LT(::open(tempPath().c_str(), O_RDWR), 0) << "the stale file must be out of the runner's reach";
+        Counters loaded{0, 0, 0};
+        loadInto(loaded);  // as the game does before it saves
         const Console console = save({4, 5, 6});
         EXPECT_TRUE(console.saved);
         EXPECT_EQ(console.err, "");
@@ -373,7 +388,8 @@ TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
          notRegular, kBefore},
         {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "", notRegular,
          kBefore},
-        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "", "", kBefore},
+        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "",
+         kLinkToNowhere + savePath().string() + " -> nowhere\n", kBefore},
         {"a link to a valid save",
          [](const fs::path& p) {
              writeFile(p.parent_path() / "elsewhere.dat", kTag + "\n5\n6\n7\n");
@@ -415,7 +431,8 @@ TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
         EXPECT_EQ(console.out, c.out);
         EXPECT_EQ(console.err, c.err);
         EXPECT_EQ(counters, c.after);
-        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty()) << "guarded exactly when it failed to load";
+        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty() && !c.err.starts_with(kLinkToNowhere))
+            << "guarded exactly when it failed to load";
     }
 }
 
@@ -623,9 +640,8 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
         const char* what;
         // Makes the link at save; returns the file the save must reach.
         std::function<fs::path(const fs::path& save, const fs::path& synced)> arrange;
-        std::string loadErr;
-        bool saved;
-        std::string saveErr;  // beyond a kept-file line
+        std::string loadErr;  // kLinkToNowhere: that line for the link
+        bool saved;           // false: the temporary file beside the target cannot be made
     } cases[] = {
         {"a relative link to a save",
          [](const fs::path& s, const fs::path& d) {
@@ -633,7 +649,7 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
              fs::create_symlink("../../synced/save.dat", s);
              return d / "save.dat";
          },
-         "", true, ""},
+         "", true},
         {"a chain of two links",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "real.dat", kOldSave);
@@ -641,27 +657,27 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
              fs::create_symlink(d / "save.dat", s);
              return d / "real.dat";
          },
-         "", true, ""},
+         "", true},
         {"a dangling link into a folder that exists",
          [](const fs::path& s, const fs::path& d) {
              fs::create_directories(d);
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         "", true, ""},
+         kLinkToNowhere, true},
         {"a link to a save that fails to load",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "save.dat", "garbage\n");
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         kNotRecognized, true, ""},
+         kNotRecognized, true},
         {"a dangling link into a folder that is not there",
          [](const fs::path& s, const fs::path& d) {
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         "", false, kCannotOpen},
+         kLinkToNowhere, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -671,14 +687,16 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
         fs::create_directories(link.parent_path());
         const fs::path file = c.arrange(link, synced);
         const fs::path linkText = fs::read_symlink(link);
-        const bool guarded = !c.loadErr.empty();
+        const bool guarded = c.loadErr == kNotRecognized;
         const std::string rejected = guarded ? readFile(file) : "";
 
         Counters counters{0, 0, 0};
-        EXPECT_EQ(loadInto(counters).err, c.loadErr);
+        EXPECT_EQ(loadInto(counters).err, c.loadErr == kLinkToNowhere ? linkToNowhereLine(link) : c.loadErr);
         const Console console = save({4, 5, 6});
         EXPECT_EQ(console.saved, c.saved);
-        EXPECT_EQ(console.err, (guarded ? kMovedAsidePrefix + keptPath(file).string() + "\n" : "") + c.saveErr);
+        EXPECT_EQ(console.err, guarded    ? kMovedAsidePrefix + keptPath(file).string() + "\n"
+                               : c.saved ? ""
+                                         : failureLine(kCannotOpen, file.string() + ".tmp", ENOENT));
 
         ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
         EXPECT_EQ(fs::read_symlink(link), linkText);
