@@ -730,6 +730,121 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
     EXPECT_EQ(fs::read_symlink(keptPath(link)), "save.dat");
 }
 
+// A loop of three links at the save path: the save goes to the save path
+// itself, never into one of the links further along the loop, which stay
+// as they were.
+TEST_F(SaveFile, ALoopOfThreeLinksIsKeptAndReplacedAtTheSavePath) {
+    const fs::path link = savePath();
+    const fs::path b = home.saveDir() / "loop-b";
+    const fs::path c = home.saveDir() / "loop-c";
+    fs::create_directories(home.saveDir());
+    fs::create_symlink("loop-b", link);
+    fs::create_symlink("loop-c", b);
+    fs::create_symlink("save.dat", c);
+    Counters counters{0, 0, 0};
+    EXPECT_EQ(loadInto(counters).err, "Load failed: " + link.string() + ": " + std::strerror(ELOOP) + "\n");
+    const Console console = save({4, 5, 6});
+    EXPECT_TRUE(console.saved);
+    EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+    EXPECT_EQ(fs::read_symlink(keptPath(link)), "loop-b");
+    ASSERT_TRUE(fs::is_symlink(b) && fs::is_symlink(c)) << "a link further along the loop was replaced";
+    EXPECT_EQ(fs::read_symlink(b), "loop-c");
+    EXPECT_EQ(fs::read_symlink(c), "save.dat");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(b))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(c))));
+}
+
+// A save never replaces a file the game did not load or write itself: what
+// another program put at the save path (through the link, if it is one) is
+// kept under the first free kept name, with one line that names it, and the
+// game's own progress goes into the save. The save after it just writes.
+TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
+    const std::string stranger = kTag + "\n5000\n40\n3\n";
+    struct Case {
+        const char* what;
+        // Before the game starts: the save path as it is then; returns the
+        // file a save through it reaches.
+        std::function<fs::path(const fs::path& save, const fs::path& home)> before;
+        bool loads;  // the game loads the slot first (and saves once)
+        // While the game runs, another program does its work on that file.
+        std::function<void(const fs::path& file)> meanwhile;
+        bool throughWriter;  // the save after it is a point save
+        fs::file_type keptKind;
+    } cases[] = {
+        {"a link into a folder mounted after the start",
+         [](const fs::path& s, const fs::path& h) {
+             fs::create_symlink(h / "mnt" / "synced" / "save.dat", s);
+             return h / "mnt" / "synced" / "save.dat";
+         },
+         true, [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular},
+        {"a save renamed over it by a sync client",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s, kTag + "\n10\n1\n1\n");
+             return s;
+         },
+         true,
+         [&](const fs::path& f) {
+             writeFile(f.string() + ".sync-part", stranger);
+             fs::rename(f.string() + ".sync-part", f);
+         },
+         true, fs::file_type::regular},
+        {"a backup copied into it, its time kept",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s, kTag + "\n10\n1\n1\n");
+             return s;
+         },
+         true,
+         [&](const fs::path& f) {
+             const auto before = fs::status(f);
+             writeFile(f, stranger);  // the same file, truncated and written, as cp does
+             fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+             ASSERT_EQ(fs::status(f).type(), before.type());
+         },
+         true, fs::file_type::regular},
+        {"a save put into a slot the game found free",
+         [](const fs::path& s, const fs::path&) { return s; }, false,
+         [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular},
+        {"a folder where a free slot's file belongs",
+         [](const fs::path& s, const fs::path&) { return s; }, false,
+         [&](const fs::path& f) { writeFile(f / "inside", stranger); }, false, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path path = getSavePathForSlot(1);
+        fs::create_directories(path.parent_path());
+        const fs::path file = c.before(path, scratch.path());
+        if (c.loads) {
+            Counters counters{0, 0, 0};
+            loadInto(counters);
+            // Saves go through while the file's folder is there.
+            if (fs::exists(file.parent_path())) {
+                EXPECT_EQ(save({counters.points + 1, 1, 1}).err, "") << "the game's own file was kept aside";
+            }
+        }
+        c.meanwhile(file);
+        StreamCapture err(std::cerr);
+        if (c.throughWriter) {
+            queueSaveGame(SaveData{77, 1, 1});
+            waitForPointSaves();
+        } else {
+            EXPECT_TRUE(saveGame(SaveData{77, 1, 1}));
+        }
+        EXPECT_EQ(err.text(), kStrangerKeptPrefix + keptPath(file).string() + "\n");
+        ASSERT_EQ(fs::symlink_status(keptPath(file)).type(), c.keptKind);
+        EXPECT_EQ(readFile(c.keptKind == fs::file_type::directory ? keptPath(file) / "inside" : keptPath(file)),
+                  stranger)
+            << "the stranger's save was not kept whole";
+        EXPECT_EQ(readFile(file), saveText({77, 1, 1}));
+        EXPECT_EQ(fs::symlink_status(path).type(), path == file ? fs::file_type::regular : fs::file_type::symlink);
+        EXPECT_EQ(save({78, 1, 1}).err, "") << "the game's own save was kept aside";
+        EXPECT_EQ(readFile(file), saveText({78, 1, 1}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(file, 2))));
+    }
+}
+
 // The guard belongs to one slot's file and ends when that file loads.
 TEST_F(SaveFile, GuardIsPerSlotAndEndsWithASuccessfulLoad) {
     const fs::path slot2 = getSavePathForSlot(2);
