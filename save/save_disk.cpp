@@ -31,6 +31,7 @@ constexpr const char* kSaveFailedPrefix = "Save failed: ";
 constexpr const char* kMovedAside = "Moved the save file that failed to load aside to ";
 constexpr const char* kStrangerMovedAside = "Moved a save file that this game did not load or write aside to ";
 constexpr const char* kAllKeptNamesTaken = "every kept name is taken";
+constexpr const char* kNotRegular = "not a regular file";
 
 // What the game knows of each save path (by the path's text): whether the
 // file there failed to load and has not been kept aside yet, and the file
@@ -189,7 +190,7 @@ SaveReadResult readSaveFile(const std::filesystem::path& path) {
         return result;
     case FileStartKind::NotRegular:
         result.outcome = SaveRead::Unreadable;
-        result.reason = "not a regular file";
+        result.reason = kNotRegular;
         return result;
     case FileStartKind::Failed:
         result.outcome = SaveRead::Unreadable;
