@@ -32,7 +32,6 @@ constexpr int kLowestPriority = 19;  // nice value
 constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
 constexpr int kProbeWindowSize = 1;
 constexpr mode_t kDirMode = 0755;
-constexpr mode_t kFileMode = 0644;
 
 // A value as it goes into a record: printable ASCII on one line.
 std::string recordValue(std::string_view s) {
