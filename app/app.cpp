@@ -74,6 +74,9 @@ bool takeBobPictures(App& app) {
 // closed. Without a display the box call fails at once.
 void reportAlreadyRunning() {
     writeLine(std::cerr, kAlreadyRunning);
+    // The box waits for its button; an end signal meanwhile ends the copy at
+    // once, and one that came already leaves no box to show.
+    if (!releaseEndSignals()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kWindowTitle, kAlreadyRunning, nullptr);
     SDL_Quit();
 }
@@ -85,6 +88,9 @@ bool startUp(App& app) {
     // included, carries this id (the Wayland app id and the X11 class), the
     // name of the game's desktop entry.
     SDL_SetAppMetadata(kWindowTitle, PELTERWICK_VERSION, PELTERWICK_APP_ID);
+    // The game's own handlers of SIGTERM and SIGINT (catchEndSignals, first
+    // in main) stay in place: SDL installs none of its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     guardStandardStreams();
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
@@ -92,7 +98,6 @@ bool startUp(App& app) {
         reportAlreadyRunning();
         return false;
     }
-    catchHangUp();
     // Which device SDL's default renderer would draw with: remembered from
     // an earlier start, or asked by a process of its own while start-up goes
     // on.
@@ -194,9 +199,10 @@ void releaseAll(App& app) {
     app.sdlStarted = false;
 }
 
-void shutDown(App& app) {
+bool shutDown(App& app) {
     takeSplatLoad(app);  // a game ended at once still reports a missing animation
-    saveGame(app.game.progress);  // after the writer's queued saves
+    const bool saved = saveGame(app.game.progress);  // after the writer's queued saves
     stopSaveWriter();
     releaseAll(app);
+    return saved;
 }

@@ -25,8 +25,7 @@ struct App {
 // streams, a closed pipe); then that no other game runs on the save folder,
 // holding its lock for the rest of the process (another game there:
 // "Pelterwick is already running." on stderr and in a message box, and false
-// before any window or save is touched); then turns a hang-up into a request
-// to end the game, initialises SDL and SDL_ttf, opens the font, the window
+// before any window or save is touched); then initialises SDL and SDL_ttf, opens the font, the window
 // and the renderer, loads the pictures, the splat animation and slot 1's
 // progress, and schedules the kids. On failure writes one line on stderr,
 // releases what it created and returns false.
@@ -60,5 +59,6 @@ void runLoopPass(App& app);
 // of a failed start-up and of shutdown.
 void releaseAll(App& app);
 
-// Saves a last time, ends the save writer and releases everything.
-void shutDown(App& app);
+// Saves a last time, ends the save writer and releases everything; false
+// when that last save failed (its line is on stderr).
+bool shutDown(App& app);

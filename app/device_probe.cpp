@@ -27,7 +27,6 @@ constexpr const char* kRecordName = "drawing-device";
 constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
 constexpr int kProbeWindowSize = 1;
 constexpr mode_t kDirMode = 0755;
-constexpr mode_t kFileMode = 0644;
 
 // A value as it goes into a record: printable ASCII on one line.
 std::string recordValue(std::string_view s) {
@@ -63,13 +62,10 @@ void remember(const std::string& record) {
     if (path.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    const std::string temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (fd < 0) return;
-    const bool written = writeAll(fd, record);
-    if (::close(fd) == 0 && written && ::rename(temp.c_str(), path.c_str()) == 0) return;
-    ::unlink(temp.c_str());
+    // A temporary name of this process's own: probes of two games may
+    // remember at the same time.
+    const std::filesystem::path temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+    replaceFileAtomically(path, temp, record);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
 
     const Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen);
     pumpEvents(g, layout, now);
-    if (takeHangUp()) g.running = false;  // as closing the window: the last save follows
+    if (takeEndRequest()) g.running = false;  // as closing the window: the last save follows
 
     updateBob(g.bob, g.rng, now, g.dt, layout.bobW, layout.winW);
     const SDL_FRect bob = bobRect(g.bob.bobX, layout);

@@ -1,4 +1,4 @@
-// Process set-up: the standard descriptors, SIGPIPE and SIGHUP.
+// Process set-up: the end signals, the standard descriptors and SIGPIPE.
 #include "app/process.h"
 
 #include <atomic>
@@ -6,21 +6,61 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
 constexpr const char* kNullDevice = "/dev/null";
+// Each of them ends the game as closing its window does.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kExitSaved = 0;
+constexpr int kExitLastSaveFailed = 1;
 
-// Set by the SIGHUP handler, taken by the frame loop. Lock-free, so that the
+// Set by the handler, taken by the frame loop. Lock-free, so that the
 // handler may touch it.
-std::atomic<bool> gHangUp{false};
+std::atomic<bool> gEndRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// The game's own process: a child forked from it ends by the signal instead.
+std::atomic<pid_t> gGamePid{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-void onHangUp(int) { gHangUp.store(true, std::memory_order_relaxed); }
+void onEndSignal(int signal) {
+    // Only async-signal-safe calls here.
+    if (::getpid() != gGamePid.load(std::memory_order_relaxed)) {
+        std::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    gEndRequested.store(true, std::memory_order_relaxed);
+}
 
 }  // namespace
+
+void catchEndSignals() {
+    gGamePid.store(::getpid(), std::memory_order_relaxed);
+    for (const int signal : kEndSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // a save under way goes on where it was
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+bool releaseEndSignals() {
+    for (const int signal : kEndSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onEndSignal)
+            std::signal(signal, SIG_DFL);
+    }
+    return !gEndRequested.load(std::memory_order_relaxed);
+}
+
+bool takeEndRequest() { return gEndRequested.exchange(false, std::memory_order_relaxed); }
 
 void guardStandardStreams() {
     for (const int fd : kStandardDescriptors) {
@@ -33,14 +73,4 @@ void guardStandardStreams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void catchHangUp() {
-    struct sigaction current {};
-    if (::sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = onHangUp;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // a save under way goes on where it was
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-
-bool takeHangUp() { return gHangUp.exchange(false, std::memory_order_relaxed); }
+int exitCodeAfterLastSave(bool lastSaveWorked) { return lastSaveWorked ? kExitSaved : kExitLastSaveFailed; }

@@ -1,7 +1,24 @@
-// What the game sets up in its own process before anything else: standard
-// streams that are always open, a closed pipe that never ends the game, and
-// a hang-up that ends it as closing the window does.
+// What the game sets up in its own process before anything else: the signals
+// that end it (each turned into an orderly end with the last save), standard
+// streams that are always open, and a closed pipe that never ends the game.
 #pragma once
+
+// From now on SIGTERM, SIGINT and SIGHUP are requests to end the game, seen
+// by takeEndRequest: the handler only sets a flag, and the game ends the way
+// closing the window does, with its last save. The first call in main, so
+// that a signal at any moment of start-up is answered in order. A signal the
+// game was started ignoring (nohup) stays ignored. A process the game forks
+// (the drawing-device probe) is ended by these signals as usual.
+void catchEndSignals();
+
+// Gives the end signals back their default action, which ends the process
+// at once: for a game that could not start and only waits (the message box
+// of a second copy). False when one of them has arrived already, in which
+// case the caller ends at once.
+bool releaseEndSignals();
+
+// True when an end signal has arrived since the last call.
+bool takeEndRequest();
 
 // Puts /dev/null on each of standard input, output and error that is closed,
 // so that no file the game opens later takes its number and receives console
@@ -9,10 +26,5 @@
 // nobody reads any more fails (and is dropped) instead of ending the game.
 void guardStandardStreams();
 
-// From now on SIGHUP (the terminal the game was started from is closed) is a
-// request to end the game, seen by takeHangUp; the signal handler only sets
-// a flag. A SIGHUP that the game was started ignoring (nohup) stays ignored.
-void catchHangUp();
-
-// True when a SIGHUP has arrived since the last call, false otherwise.
-bool takeHangUp();
+// The exit code of a game that started: 0, or 1 when its last save failed.
+int exitCodeAfterLastSave(bool lastSaveWorked);

@@ -1,10 +1,12 @@
 // One save file on disk, by its path: the durable, atomic write, the bounded
-// read, and the guard that keeps a file which failed to load from being
-// overwritten. Safe to call from the save writer's thread and the main
+// read, and what keeps a save from being overwritten that the game did not
+// load or write itself (a file that failed to load, or one put there by
+// another program). Safe to call from the save writer's thread and the main
 // thread, though never for the same path at the same time.
 #pragma once
 
 #include "save/console.h"
+#include "save/platform.h"
 #include "save/save_format.h"
 
 #include <cstddef>
@@ -29,8 +31,9 @@ enum class SaveRead {
 
 struct SaveReadResult {
     SaveRead outcome = SaveRead::Missing;
-    SaveData data;       // the values, on Ok only
-    std::string reason;  // why the file could not be read, on Unreadable only
+    SaveData data;          // the values, on Ok only
+    std::string reason;     // why the file could not be read, on Unreadable only
+    FileIdentity identity;  // of the file read, on Ok, NotRecognized and Incomplete
 };
 
 // Reads the save file at path without ever blocking: a FIFO, a device or a
@@ -44,12 +47,14 @@ SaveReadResult readSaveFile(const std::filesystem::path& path);
 // folder synced. The file the save replaces is path itself or, when path is
 // a symbolic link, the file the link leads to (created when missing, as long
 // as its folder is there), so that the link stays a link. If path is guarded
-// (see guardSaveFile), that file is first kept under the first free kept
-// name (see keptPath): a hard link there, so that until the rename path
-// holds the old file; where no hard link can be made, it is moved there.
-// When it cannot be kept nothing is written. Creates the folders above path.
-// A temporary file whose save failed is removed. Every problem is one whole
-// line on stderr; returns true only when the new save is in place.
+// (see guardSaveFile), or if what stands there is not the file last loaded
+// or written through path (see rememberSaveFile), that file is first kept
+// under the first free kept name (see keptPath): a hard link there, so that
+// until the rename path holds the old file; where no hard link can be made,
+// it is moved there. When it cannot be kept nothing is written. Creates the
+// folders above path. A temporary file whose save failed is removed. Every
+// problem is one whole line on stderr; returns true only when the new save
+// is in place.
 bool writeSaveFile(const std::filesystem::path& path, const SaveData& counters);
 
 // Marks the file at path as one that failed to load: the next write to path
@@ -61,15 +66,28 @@ void unguardSaveFile(const std::filesystem::path& path);
 
 bool isSaveFileGuarded(const std::filesystem::path& path);
 
-// The kept names of a file that failed to load, in the order they are
-// tried: path + ".bad" for number 1, then path + ".bad.2", ".bad.3", ... A
-// save never replaces anything that stands at a kept name.
+// Notes the file that a load through path has found (exists = false:
+// nothing there): the one file a save through path may replace without
+// keeping it first. A save notes the file it writes itself. Through a path
+// never noted, a save expects to find nothing.
+void rememberSaveFile(const std::filesystem::path& path, const FileIdentity& file);
+
+// The kept names of a file that is kept aside: path + ".bad" for number 1,
+// then path + ".bad.2", ".bad.3", ... A save never replaces anything that
+// stands at a kept name.
 std::filesystem::path keptPath(const std::filesystem::path& path, int number = 1);
+
+// Keeps the entry at path aside under its first free kept name, never
+// replacing anything there: by a hard link when keepAtPath is set (path
+// holds it too until something is renamed over it), otherwise, or where no
+// hard link can be made, by moving it there.
+struct KeptEntry {
+    enum How { Nothing, Linked, Moved, Failed } how = Nothing;  // Nothing: path was gone
+    std::filesystem::path name;  // the kept name, unless Nothing
+    std::string reason;          // the system's words, on Failed
+};
+KeptEntry keepAside(const std::filesystem::path& path, bool keepAtPath);
 
 // How many fsync calls saves have made since the process started: two per
 // save that gets that far, one for the file and one for its directory.
 std::uint64_t saveSyncCount();
-
-// Writes all of text to fd, going on after short writes and interruptions;
-// false on the first write that fails.
-bool writeAll(int fd, std::string_view text);

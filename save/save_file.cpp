@@ -1,5 +1,6 @@
 // Saving and loading the active slot's file: the slot's path, the console
-// lines of a load, and the hand-over of point saves to the save writer.
+// lines of a load, what a load found (the one file a later save may replace
+// without keeping it), and the hand-over of point saves to the save writer.
 #include "save/save_file.h"
 
 #include "save/save_disk.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -21,17 +23,30 @@ constexpr const char* kLoadedPrefix = "Save loaded! Points: ";
 constexpr const char* kLoadedHelpers = ", helpers: ";
 constexpr const char* kLoadedUpgrades = ", speed upgrades: ";
 constexpr const char* kLoadFailedPrefix = "Load failed: ";
+constexpr const char* kLinkToNowhere = "The save file is a link to a file that cannot be reached, so the game starts fresh: ";
+
+// A save path that is a link leading nowhere (into a folder that is not
+// mounted yet, say) is said once; the game starts fresh, and should the file
+// appear later, the next save keeps it aside instead of overwriting it.
+void reportLinkToNowhere(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    writeLine(std::cerr, kLinkToNowhere + path.string() + " -> " + target.string());
+}
 
 }  // namespace
 
 bool saveGame(const SaveData& progress) {
     waitForPointSaves();
+    std::filesystem::path path;
     try {
-        return writeSaveFile(getSavePath(), progress);
+        path = getSavePath();
     } catch (const std::exception& e) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
         return false;
     }
+    return writeSaveFile(path, progress);  // reports every failure itself
 }
 
 void queueSaveGame(const SaveData& progress) {
@@ -50,6 +65,8 @@ void loadGame(SaveData& progress) {
         switch (read.outcome) {
         case SaveRead::Missing:  // no save yet: a fresh start, silently
             unguardSaveFile(path);
+            rememberSaveFile(path, FileIdentity{});
+            reportLinkToNowhere(path);
             return;
         case SaveRead::Unreadable:
             guardSaveFile(path);
@@ -65,6 +82,7 @@ void loadGame(SaveData& progress) {
             return;
         case SaveRead::Ok:
             unguardSaveFile(path);
+            rememberSaveFile(path, read.identity);
             break;
         }
         progress = read.data;

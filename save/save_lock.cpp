@@ -1,64 +1,74 @@
-// The save folder's lock. A lock file rather than the folder itself: some
-// network file systems only lock files open for writing.
+// The save folder's lock: the folder itself where its file system locks
+// folders, its lock file where it does not.
 #include "save/save_lock.h"
 
+#include "save/console.h"
+#include "save/save_disk.h"
 #include "save/save_path.h"
 
-#include <cerrno>
 #include <exception>
+#include <iostream>
 #include <map>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 
-constexpr mode_t kLockFileMode = 0666;  // narrowed by the umask
-// Never through a link, never waiting on a FIFO, never out of this process.
-constexpr int kLockOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Strays at the lock file's name moved aside before the fallback gives up:
+// a new one would have to appear each time for this to run out.
+constexpr int kMostStrayKeeps = 3;
+constexpr const char* kStrayMovedAside = "Moved what stood at the save folder's lock file aside to ";
+constexpr const char* kRunsUnlocked = "The save folder cannot be locked, so the game runs unlocked: ";
 
-// Opens the lock file, creating it when it is missing; a lock file the
-// player may only read (a read-only folder) is locked all the same.
-int openLockFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kLockOpenFlags, kLockFileMode);
-    if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
-    return ::open(file.c_str(), O_RDONLY | kLockOpenFlags);
+FolderLock outcomeOf(const LockAttempt& attempt) {
+    switch (attempt.state) {
+    case LockState::Held: return {LockOutcome::Held, attempt.handle, {}};
+    case LockState::HeldElsewhere: return {LockOutcome::HeldElsewhere, kNoLock, {}};
+    case LockState::NotAFile: break;
+    case LockState::Refused: break;
+    }
+    return {LockOutcome::Unavailable, kNoLock, attempt.reason};
 }
 
 }  // namespace
 
+FolderLock lockFolderThroughFile(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / kLockFileName;
+    for (int keeps = 0;; ++keeps) {
+        const LockAttempt attempt = lockFileAt(file);
+        if (attempt.state != LockState::NotAFile) return outcomeOf(attempt);
+        if (keeps == kMostStrayKeeps) return {LockOutcome::Unavailable, kNoLock, file.string() + " keeps being replaced"};
+        const KeptEntry kept = keepAside(file, false);
+        if (kept.how == KeptEntry::Failed)
+            return {LockOutcome::Unavailable, kNoLock, "cannot move " + file.string() + " aside: " + kept.reason};
+        if (kept.how == KeptEntry::Moved) writeLine(std::cerr, kStrayMovedAside + kept.name.string());
+    }
+}
+
 FolderLock lockFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return {};
-    const int fd = openLockFile(folder / kLockFileName);
-    if (fd < 0) return {};
-    int result = 0;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) return {LockOutcome::Held, fd};
-    const int error = errno;
-    ::close(fd);
-    // Anything but "someone holds it" (ENOLCK, EOPNOTSUPP, ...) means the file
-    // system cannot lock: the game then runs without.
-    if (error == EWOULDBLOCK) return {LockOutcome::HeldElsewhere, -1};
-    return {};
+    if (ec) return {LockOutcome::Unavailable, kNoLock, folder.string() + ": " + ec.message()};
+    const LockAttempt itself = lockFolderItself(folder);
+    if (itself.state != LockState::Refused) return outcomeOf(itself);
+    FolderLock byFile = lockFolderThroughFile(folder);
+    if (byFile.outcome == LockOutcome::Unavailable)
+        byFile.reason = folder.string() + ": " + itself.reason + "; " + byFile.reason;
+    return byFile;
 }
 
 FolderLock lockSaveFolder() {
     // A process that starts the game again (the benchmark does) finds the
     // lock it took the first time still its own.
     static std::map<std::filesystem::path, FolderLock> held;
+    FolderLock lock;
     try {
         const std::filesystem::path folder = getSaveFolder();
         if (const auto it = held.find(folder); it != held.end()) return it->second;
-        const FolderLock lock = lockFolder(folder);
+        lock = lockFolder(folder);
         if (lock.outcome == LockOutcome::Held) held[folder] = lock;
-        return lock;
-    } catch (const std::exception&) {
-        return {};  // the folder's path cannot be made: no folder to lock
+    } catch (const std::exception& e) {
+        lock = {LockOutcome::Unavailable, kNoLock, e.what()};  // the folder's path cannot be made
     }
+    if (lock.outcome == LockOutcome::Unavailable) writeLine(std::cerr, kRunsUnlocked + lock.reason);
+    return lock;
 }

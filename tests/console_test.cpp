@@ -115,15 +115,47 @@ TEST(Console, LinesToAPipeNobodyReadsAreDroppedAndTheOtherStreamGoesOn) {
     EXPECT_EQ(err, "problem 1\nproblem 2\nproblem 3\n");
 }
 
-TEST(Console, HangUpIgnoredAtStartStaysIgnored) {
-    const int status = inChild([] {
-        std::signal(SIGHUP, SIG_IGN);
-        catchHangUp();
-        ::raise(SIGHUP);
-        return takeHangUp() ? 1 : 0;
-    });
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a hang-up under nohup asked the game to end";
+TEST(Console, EndSignalsIgnoredAtStartStayIgnored) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const int status = inChild([signal] {
+            std::signal(signal, SIG_IGN);
+            catchEndSignals();
+            ::raise(signal);
+            return takeEndRequest() ? 1 : 0;
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << signal << ", ignored at start, asked the game to end";
+    }
+}
+
+// A process forked from the game (the drawing-device probe) is ended by an
+// end signal as any process is; the game itself only notes it. A game that
+// cannot start gives the signals their default back, so that a second copy
+// waiting on its message box still ends at SIGTERM.
+TEST(Console, EndSignalsEndForkedProcessesAndReleasedGames) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        int status = inChild([signal] {
+            catchEndSignals();
+            const int forked = inChild([signal] {
+                ::raise(signal);
+                return 0;
+            });
+            if (!WIFSIGNALED(forked) || WTERMSIG(forked) != signal) return 1;
+            ::raise(signal);
+            return takeEndRequest() ? 0 : 2;
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << "the game ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the forked process lived on; 2: the game missed the signal";
+
+        status = inChild([signal] {
+            catchEndSignals();
+            if (!releaseEndSignals()) return 3;
+            ::raise(signal);
+            return 4;
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    }
 }
 
 }  // namespace

@@ -185,24 +185,30 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
 }
 
-// A hang-up (the terminal the game was started from is closed) is a quit
-// request like closing the window: the frame it is seen in still runs to its
-// end, and the game is not ended by the signal itself.
-TEST_F(Routing, HangUpEndsTheGameLikeAQuit) {
-    catchHangUp();
-    g.shopOpen = true;
-    g.progress.points = 30;
-    ASSERT_EQ(::raise(SIGHUP), 0);
-    pushMouse(kOnHireKid.x, kOnHireKid.y);
-    StreamCapture out(std::cout);
-    runFrame(g, blankPictures(), 500, 960, 540);
-    EXPECT_FALSE(g.running);
-    EXPECT_EQ(g.progress.helperCount, 1);
-    EXPECT_EQ(out.text(), "You hired your first kid!\n");
+// SIGTERM, SIGINT and a hang-up (the terminal the game was started from is
+// closed) are quit requests like closing the window: the frame the signal is
+// seen in still runs to its end, and the game is not ended by the signal
+// itself.
+TEST_F(Routing, EndSignalsEndTheGameLikeAQuit) {
+    catchEndSignals();
+    std::uint64_t now = 500;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        g.running = true;
+        g.shopOpen = true;
+        g.progress = SaveData{30, 0, 0};
+        ASSERT_EQ(::raise(signal), 0);
+        pushMouse(kOnHireKid.x, kOnHireKid.y);
+        StreamCapture out(std::cout);
+        runFrame(g, blankPictures(), now += 10, 960, 540);
+        EXPECT_FALSE(g.running);
+        EXPECT_EQ(g.progress.helperCount, 1);
+        EXPECT_EQ(out.text(), "You hired your first kid!\n");
 
-    g.running = true;  // one hang-up ends one game
-    runFrame(g, blankPictures(), 510, 960, 540);
-    EXPECT_TRUE(g.running);
+        g.running = true;  // one signal ends one game
+        runFrame(g, blankPictures(), now += 10, 960, 540);
+        EXPECT_TRUE(g.running);
+    }
 }
 
 TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {

@@ -46,8 +46,21 @@ namespace {
 const std::string kTag = "PELTERWICK_SAVE_1";
 const std::string kNotRecognized = "Save file format not recognized. Starting fresh.\n";
 const std::string kIncomplete = "Save file was incomplete. Starting fresh.\n";
-const std::string kCannotOpen = "Could not open save file for writing.\n";
-const std::string kCannotFinish = "Could not finish writing save file.\n";
+const std::string kCannotOpen = "Could not open save file for writing.";
+const std::string kCannotFinish = "Could not finish writing save file.";
+const std::string kLinkToNowhere = "The save file is a link to a file that cannot be reached, so the game starts fresh: ";
+const std::string kStrangerKeptPrefix = "Moved a save file that this game did not load or write aside to ";
+
+// The whole line of a save that failed at file: the message, the file and
+// the system's words for the error.
+std::string failureLine(const std::string& message, const fs::path& file, int error) {
+    return message + " " + file.string() + ": " + std::strerror(error) + "\n";
+}
+
+// The line of a load that found a link leading nowhere.
+std::string linkToNowhereLine(const fs::path& link) {
+    return kLinkToNowhere + link.string() + " -> " + fs::read_symlink(link).string() + "\n";
+}
 const std::string kSaveFailedPrefix = "Save failed: ";
 const std::string kMovedAsidePrefix = "Moved the save file that failed to load aside to ";
 
@@ -227,10 +240,7 @@ const FailureCase kFailureCases[] = {
          writeFile(h.saveDir() / "save.dat", kOldSave);
          writeFile(h.saveDir() / "save.dat.tmp" / "something", "kept");
      },
-     kCannotOpen, false},
-    {"DirectoryWhereSaveFileShouldBe",
-     [](const ScratchHome& h) { fs::create_directories(h.saveDir() / "save.dat" / "inside"); },
-     kSaveFailedPrefix, true},
+     kCannotOpen + " ", true},
 };
 
 class SaveFileFailure : public SaveFile, public ::testing::WithParamInterface<FailureCase> {};
@@ -272,7 +282,7 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     unprivileged::runUnprivileged([&] {
         const Console console = save({1, 2, 3});
         EXPECT_FALSE(console.saved);
-        EXPECT_EQ(console.err, kCannotOpen);
+        EXPECT_EQ(console.err, failureLine(kCannotOpen, tempPath(), EACCES));
     });
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(tempPath()));
@@ -291,12 +301,13 @@ TEST_F(SaveFile, FailedWriteKeepsOldSave) {
         const rlimit limit{kTooSmallForASave, kTooSmallForASave};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
         const Console console = save({1, 2, 3});
-        ::_exit(!console.saved && console.err == kCannotFinish ? 0 : 1);
+        ::_exit(!console.saved && console.err == failureLine(kCannotFinish, tempPath(), EFBIG) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << kCannotFinish << "\" and no save";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
+                                      << "\" and no save";
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
 }
@@ -326,6 +337,8 @@ TEST_F(SaveFile, StaleTemporaryFileNeverBlocksASave) {
         writeFile(target, kOldSave);
         writeFile(scratch.path() / "letter.txt", "dear diary");
         c.arrange(temp, scratch.path());
+        Counters loaded{0, 0, 0};
+        loadInto(loaded);  // as the game does before it saves
 
         const Console console = save({4, 5, 6});
         EXPECT_TRUE(console.saved);
@@ -346,6 +359,8 @@ TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
     fs::permissions(tempPath(), fs::perms::owner_read | fs::perms::owner_write);
     unprivileged::runUnprivileged([&] {
         ASSERT_LT(::open(tempPath().c_str(), O_RDWR), 0) << "the stale file must be out of the runner's reach";
+        Counters loaded{0, 0, 0};
+        loadInto(loaded);  // as the game does before it saves
         const Console console = save({4, 5, 6});
         EXPECT_TRUE(console.saved);
         EXPECT_EQ(console.err, "");
@@ -373,7 +388,8 @@ TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
          notRegular, kBefore},
         {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "", notRegular,
          kBefore},
-        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "", "", kBefore},
+        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "",
+         kLinkToNowhere + savePath().string() + " -> nowhere\n", kBefore},
         {"a link to a valid save",
          [](const fs::path& p) {
              writeFile(p.parent_path() / "elsewhere.dat", kTag + "\n5\n6\n7\n");
@@ -415,7 +431,8 @@ TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
         EXPECT_EQ(console.out, c.out);
         EXPECT_EQ(console.err, c.err);
         EXPECT_EQ(counters, c.after);
-        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty()) << "guarded exactly when it failed to load";
+        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty() && !c.err.starts_with(kLinkToNowhere))
+            << "guarded exactly when it failed to load";
     }
 }
 
@@ -623,9 +640,8 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
         const char* what;
         // Makes the link at save; returns the file the save must reach.
         std::function<fs::path(const fs::path& save, const fs::path& synced)> arrange;
-        std::string loadErr;
-        bool saved;
-        std::string saveErr;  // beyond a kept-file line
+        std::string loadErr;  // kLinkToNowhere: that line for the link
+        bool saved;           // false: the temporary file beside the target cannot be made
     } cases[] = {
         {"a relative link to a save",
          [](const fs::path& s, const fs::path& d) {
@@ -633,7 +649,7 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
              fs::create_symlink("../../synced/save.dat", s);
              return d / "save.dat";
          },
-         "", true, ""},
+         "", true},
         {"a chain of two links",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "real.dat", kOldSave);
@@ -641,27 +657,27 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
              fs::create_symlink(d / "save.dat", s);
              return d / "real.dat";
          },
-         "", true, ""},
+         "", true},
         {"a dangling link into a folder that exists",
          [](const fs::path& s, const fs::path& d) {
              fs::create_directories(d);
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         "", true, ""},
+         kLinkToNowhere, true},
         {"a link to a save that fails to load",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "save.dat", "garbage\n");
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         kNotRecognized, true, ""},
+         kNotRecognized, true},
         {"a dangling link into a folder that is not there",
          [](const fs::path& s, const fs::path& d) {
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         "", false, kCannotOpen},
+         kLinkToNowhere, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -671,14 +687,16 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
         fs::create_directories(link.parent_path());
         const fs::path file = c.arrange(link, synced);
         const fs::path linkText = fs::read_symlink(link);
-        const bool guarded = !c.loadErr.empty();
+        const bool guarded = c.loadErr == kNotRecognized;
         const std::string rejected = guarded ? readFile(file) : "";
 
         Counters counters{0, 0, 0};
-        EXPECT_EQ(loadInto(counters).err, c.loadErr);
+        EXPECT_EQ(loadInto(counters).err, c.loadErr == kLinkToNowhere ? linkToNowhereLine(link) : c.loadErr);
         const Console console = save({4, 5, 6});
         EXPECT_EQ(console.saved, c.saved);
-        EXPECT_EQ(console.err, (guarded ? kMovedAsidePrefix + keptPath(file).string() + "\n" : "") + c.saveErr);
+        EXPECT_EQ(console.err, guarded    ? kMovedAsidePrefix + keptPath(file).string() + "\n"
+                               : c.saved ? ""
+                                         : failureLine(kCannotOpen, file.string() + ".tmp", ENOENT));
 
         ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
         EXPECT_EQ(fs::read_symlink(link), linkText);
@@ -710,6 +728,121 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
     EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
     EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
     EXPECT_EQ(fs::read_symlink(keptPath(link)), "save.dat");
+}
+
+// A loop of three links at the save path: the save goes to the save path
+// itself, never into one of the links further along the loop, which stay
+// as they were.
+TEST_F(SaveFile, ALoopOfThreeLinksIsKeptAndReplacedAtTheSavePath) {
+    const fs::path link = savePath();
+    const fs::path b = home.saveDir() / "loop-b";
+    const fs::path c = home.saveDir() / "loop-c";
+    fs::create_directories(home.saveDir());
+    fs::create_symlink("loop-b", link);
+    fs::create_symlink("loop-c", b);
+    fs::create_symlink("save.dat", c);
+    Counters counters{0, 0, 0};
+    EXPECT_EQ(loadInto(counters).err, "Load failed: " + link.string() + ": " + std::strerror(ELOOP) + "\n");
+    const Console console = save({4, 5, 6});
+    EXPECT_TRUE(console.saved);
+    EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+    EXPECT_EQ(fs::read_symlink(keptPath(link)), "loop-b");
+    ASSERT_TRUE(fs::is_symlink(b) && fs::is_symlink(c)) << "a link further along the loop was replaced";
+    EXPECT_EQ(fs::read_symlink(b), "loop-c");
+    EXPECT_EQ(fs::read_symlink(c), "save.dat");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(b))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(c))));
+}
+
+// A save never replaces a file the game did not load or write itself: what
+// another program put at the save path (through the link, if it is one) is
+// kept under the first free kept name, with one line that names it, and the
+// game's own progress goes into the save. The save after it just writes.
+TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
+    const std::string stranger = kTag + "\n5000\n40\n3\n";
+    struct Case {
+        const char* what;
+        // Before the game starts: the save path as it is then; returns the
+        // file a save through it reaches.
+        std::function<fs::path(const fs::path& save, const fs::path& home)> before;
+        bool loads;  // the game loads the slot first (and saves once)
+        // While the game runs, another program does its work on that file.
+        std::function<void(const fs::path& file)> meanwhile;
+        bool throughWriter;  // the save after it is a point save
+        fs::file_type keptKind;
+    } cases[] = {
+        {"a link into a folder mounted after the start",
+         [](const fs::path& s, const fs::path& h) {
+             fs::create_symlink(h / "mnt" / "synced" / "save.dat", s);
+             return h / "mnt" / "synced" / "save.dat";
+         },
+         true, [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular},
+        {"a save renamed over it by a sync client",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s, kTag + "\n10\n1\n1\n");
+             return s;
+         },
+         true,
+         [&](const fs::path& f) {
+             writeFile(f.string() + ".sync-part", stranger);
+             fs::rename(f.string() + ".sync-part", f);
+         },
+         true, fs::file_type::regular},
+        {"a backup copied into it, its time kept",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s, kTag + "\n10\n1\n1\n");
+             return s;
+         },
+         true,
+         [&](const fs::path& f) {
+             const auto before = fs::status(f);
+             writeFile(f, stranger);  // the same file, truncated and written, as cp does
+             fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+             ASSERT_EQ(fs::status(f).type(), before.type());
+         },
+         true, fs::file_type::regular},
+        {"a save put into a slot the game found free",
+         [](const fs::path& s, const fs::path&) { return s; }, false,
+         [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular},
+        {"a folder where a free slot's file belongs",
+         [](const fs::path& s, const fs::path&) { return s; }, false,
+         [&](const fs::path& f) { writeFile(f / "inside", stranger); }, false, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path path = getSavePathForSlot(1);
+        fs::create_directories(path.parent_path());
+        const fs::path file = c.before(path, scratch.path());
+        if (c.loads) {
+            Counters counters{0, 0, 0};
+            loadInto(counters);
+            // Saves go through while the file's folder is there.
+            if (fs::exists(file.parent_path())) {
+                EXPECT_EQ(save({counters.points + 1, 1, 1}).err, "") << "the game's own file was kept aside";
+            }
+        }
+        c.meanwhile(file);
+        StreamCapture err(std::cerr);
+        if (c.throughWriter) {
+            queueSaveGame(SaveData{77, 1, 1});
+            waitForPointSaves();
+        } else {
+            EXPECT_TRUE(saveGame(SaveData{77, 1, 1}));
+        }
+        EXPECT_EQ(err.text(), kStrangerKeptPrefix + keptPath(file).string() + "\n");
+        ASSERT_EQ(fs::symlink_status(keptPath(file)).type(), c.keptKind);
+        EXPECT_EQ(readFile(c.keptKind == fs::file_type::directory ? keptPath(file) / "inside" : keptPath(file)),
+                  stranger)
+            << "the stranger's save was not kept whole";
+        EXPECT_EQ(readFile(file), saveText({77, 1, 1}));
+        EXPECT_EQ(fs::symlink_status(path).type(), path == file ? fs::file_type::regular : fs::file_type::symlink);
+        EXPECT_EQ(save({78, 1, 1}).err, "") << "the game's own save was kept aside";
+        EXPECT_EQ(readFile(file), saveText({78, 1, 1}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(file, 2))));
+    }
 }
 
 // The guard belongs to one slot's file and ends when that file loads.

@@ -1,8 +1,11 @@
 // The save folder's lock: one holder at a time, released by the system when
 // the holder ends however it ends, kept out of the programs the holder starts,
-// never a save slot, and no obstacle where the folder cannot lock at all.
+// never a save slot, never switched off by whatever stands at the lock file's
+// name, remembered per folder within one process, and no obstacle where the
+// folder cannot lock at all.
 #include "save/save_lock.h"
 
+#include "save/save_disk.h"
 #include "save/save_path.h"
 #include "save/save_slots.h"
 #include "save_unprivileged.h"
@@ -10,13 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,31 +36,43 @@ namespace {
 class SaveLock : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (const int fd : held) ::close(fd);
+        for (const LockHandle h : held) releaseLock(h);
     }
-    // lockFolder, with the descriptor closed at the end of the test.
+    // lockFolder, with the lock released at the end of the test.
     FolderLock lock(const fs::path& folder) {
         const FolderLock l = lockFolder(folder);
-        if (l.fd >= 0) held.push_back(l.fd);
+        if (l.handle != kNoLock) held.push_back(l.handle);
         return l;
     }
 
     ScratchHome home;
-    std::vector<int> held;
+    std::vector<LockHandle> held;
 };
 
-// A child process that takes the save folder's lock and then waits to be
-// killed. Returns its pid once it holds the lock, -1 if it could not.
-pid_t startHolder() {
+// Drops to the user nobody (when root) in a child process; false if it cannot.
+bool dropToNobody() {
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(unprivileged::nobodyGid(), unprivileged::nobodyGid(),
+                                                       unprivileged::nobodyGid()) == 0 &&
+           ::setresuid(unprivileged::nobodyUid(), unprivileged::nobodyUid(), unprivileged::nobodyUid()) == 0;
+}
+
+// A child process that takes a lock (by default the save folder's, as a game
+// starts) and then waits to be killed; unprivileged, it runs as nobody.
+// Returns its pid once it holds the lock, -1 if it could not.
+pid_t startHolder(const std::function<FolderLock()>& take = lockSaveFolder, bool unprivileged = false) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t parent = ::getpid();
+    std::cout.flush();
+    std::cerr.flush();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(0);
-        const char outcome = lockSaveFolder().outcome == LockOutcome::Held ? 'H' : 'x';
+        char outcome = 'x';
+        if (!unprivileged || dropToNobody()) outcome = take().outcome == LockOutcome::Held ? 'H' : 'x';
         if (::write(ready[1], &outcome, 1) != 1) ::_exit(1);
         for (;;) ::pause();
     }
@@ -67,14 +88,18 @@ pid_t startHolder() {
     return -1;
 }
 
+void endHolder(pid_t holder) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
 TEST_F(SaveLock, TakenOnAFreshHomeAndNoSlotOfItsOwn) {
     const FolderLock l = lock(getSaveFolder());
     ASSERT_EQ(l.outcome, LockOutcome::Held);
-    ASSERT_GE(l.fd, 0);
-    EXPECT_NE(::fcntl(l.fd, F_GETFD) & FD_CLOEXEC, 0) << "a program the game starts would hold the lock on";
-    const std::vector<fs::path> entries{fs::directory_iterator(getSaveFolder()), fs::directory_iterator()};
-    EXPECT_EQ(entries, std::vector<fs::path>{getSaveFolder() / kLockFileName}) << "the lock is all the folder gains";
-    EXPECT_EQ(fs::file_size(getSaveFolder() / kLockFileName), 0u);
+    ASSERT_NE(l.handle, kNoLock);
+    EXPECT_NE(::fcntl(static_cast<int>(l.handle), F_GETFD) & FD_CLOEXEC, 0)
+        << "a program the game starts would hold the lock on";
+    EXPECT_TRUE(fs::is_empty(getSaveFolder())) << "the folder itself is locked: nothing is added to it";
     for (int slot = 1; slot <= kSlotCount; ++slot) EXPECT_EQ(slotState(slot), SlotState::Free) << "slot " << slot;
 }
 
@@ -99,15 +124,153 @@ TEST_F(SaveLock, OtherFoldersAreNotHeld) {
         ScratchHome other;
         EXPECT_EQ(lock(getSaveFolder()).outcome, LockOutcome::Held);
     }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    endHolder(holder);
 }
 
-// Where the folder cannot lock at all the game runs as it would without the
-// lock; a lock file the player may only read still locks.
+// A process that starts the game twice (the benchmark does) holds the save
+// folder's lock once and is given it again, per folder: a second home gets a
+// lock of its own, which other processes then find held.
+TEST_F(SaveLock, RememberedPerFolderWhenTheGameStartsTwiceInOneProcess) {
+    const FolderLock first = lockSaveFolder();
+    ASSERT_EQ(first.outcome, LockOutcome::Held);
+    const FolderLock again = lockSaveFolder();
+    EXPECT_EQ(again.outcome, LockOutcome::Held) << "the second start found its own lock taken";
+    EXPECT_EQ(again.handle, first.handle);
+    const fs::path firstFolder = getSaveFolder();
+
+    ScratchHome other;
+    const FolderLock second = lockSaveFolder();
+    ASSERT_EQ(second.outcome, LockOutcome::Held);
+    EXPECT_NE(second.handle, first.handle) << "the second folder was given the first folder's lock";
+    EXPECT_EQ(lockSaveFolder().handle, second.handle);
+    for (const fs::path& folder : {firstFolder, getSaveFolder()}) {
+        const pid_t intruder = startHolder([folder] { return lockFolder(folder); });
+        EXPECT_EQ(intruder, -1) << "another process took the lock of " << folder;
+        if (intruder > 0) endHolder(intruder);
+    }
+}
+
+// Whatever stands at the lock file's name, a second game is refused while
+// the first runs: the lock is the folder's own, and the fallback through the
+// lock file keeps the stray entry aside and locks a fresh file.
+struct Stray {
+    const char* name;
+    std::function<void(const fs::path& at)> make;
+    fs::file_type kind;  // what the entry is, not what it leads to
+};
+
+const Stray kStrays[] = {
+    {"a folder", [](const fs::path& at) { fs::create_directories(at / "inside"); }, fs::file_type::directory},
+    {"a link to a file",
+     [](const fs::path& at) {
+         writeFile(at.parent_path() / "elsewhere", "another program's");
+         fs::create_symlink("elsewhere", at);
+     },
+     fs::file_type::symlink},
+    {"a link to nothing", [](const fs::path& at) { fs::create_symlink("nowhere/at/all", at); }, fs::file_type::symlink},
+    {"a loop of links",
+     [](const fs::path& at) {
+         fs::create_symlink("loop-b", at);
+         fs::create_symlink("loop-c", at.parent_path() / "loop-b");
+         fs::create_symlink(at.filename(), at.parent_path() / "loop-c");
+     },
+     fs::file_type::symlink},
+    {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, fs::file_type::fifo},
+    {"a read-only file",
+     [](const fs::path& at) {
+         writeFile(at, "");
+         fs::permissions(at, fs::perms::owner_read);
+     },
+     fs::file_type::regular},
+};
+
+void PrintTo(const Stray& s, std::ostream* os) { *os << s.name; }
+
+class SaveLockStray : public ::testing::TestWithParam<Stray> {
+protected:
+    void SetUp() override {
+        fs::create_directories(home.saveDir());
+        GetParam().make(stray());
+        // The read-only file only means something to a user that root is not.
+        unprivileged::giveToRunner(home.path());
+    }
+    fs::path stray() const { return home.saveDir() / kLockFileName; }
+    fs::file_type kindAt(const fs::path& p) const { return fs::symlink_status(p).type(); }
+
+    ScratchHome home;
+};
+
+TEST_P(SaveLockStray, ASecondGameIsRefused) {
+    const pid_t first = startHolder(lockSaveFolder, true);
+    ASSERT_GT(first, 0) << "the first game could not lock the folder with " << GetParam().name << " in it";
+    unprivileged::runUnprivileged([&] {
+        const FolderLock second = lockFolder(getSaveFolder());
+        EXPECT_EQ(second.outcome, LockOutcome::HeldElsewhere) << "a second game would play on the same saves";
+        releaseLock(second.handle);
+    });
+    endHolder(first);
+    EXPECT_EQ(kindAt(stray()), GetParam().kind) << "the stray entry was changed";
+}
+
+TEST_P(SaveLockStray, ThroughTheLockFileTheStrayIsKeptAndAFreshFileLocked) {
+    const fs::path folder = getSaveFolder();
+    const bool keptAside = GetParam().kind != fs::file_type::regular;  // a read-only file still locks
+    const pid_t first = startHolder([folder] { return lockFolderThroughFile(folder); }, true);
+    ASSERT_GT(first, 0) << "the lock file could not be locked with " << GetParam().name << " at its name";
+    EXPECT_EQ(kindAt(stray()), fs::file_type::regular) << "no lock file of its own";
+    if (keptAside) {
+        EXPECT_EQ(kindAt(keptPath(stray())), GetParam().kind) << "the stray entry was not kept";
+    }
+    unprivileged::runUnprivileged([&] {
+        StreamCapture err(std::cerr);
+        const FolderLock second = lockFolderThroughFile(folder);
+        EXPECT_EQ(second.outcome, LockOutcome::HeldElsewhere) << "a second game would play on the same saves";
+        EXPECT_EQ(err.text(), "") << "the fresh lock file was kept aside again";
+        releaseLock(second.handle);
+    });
+    endHolder(first);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(stray(), 2)))) << "kept more than once";
+}
+
+// In the game's own process the line that names the kept entry is written;
+// a read-only file that locks is left as it is, without a word.
+TEST_P(SaveLockStray, KeepingTheStraySaysWhereItWent) {
+    const bool keptAside = GetParam().kind != fs::file_type::regular;
+    const fs::path folder = getSaveFolder();
+    unprivileged::runUnprivileged([&] {
+        StreamCapture err(std::cerr);
+        const FolderLock l = lockFolderThroughFile(folder);
+        EXPECT_EQ(l.outcome, LockOutcome::Held);
+        EXPECT_EQ(err.text(), keptAside ? "Moved what stood at the save folder's lock file aside to " +
+                                              keptPath(stray()).string() + "\n"
+                                        : "");
+        releaseLock(l.handle);
+    });
+    EXPECT_EQ(fs::exists(fs::symlink_status(keptPath(stray()))), keptAside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SaveLockStray, ::testing::ValuesIn(kStrays),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* c = info.param.name; *c; ++c) n += std::isalnum(*c) ? *c : '_';
+                             return n;
+                         });
+
+// Where the folder cannot be made, there is nothing to lock: the game runs
+// unlocked and says so once. A read-only folder is locked all the same, and
+// gains nothing.
 TEST_F(SaveLock, FoldersThatCannotLock) {
     writeFile(home.path() / ".config", "a file where a folder belongs");
     EXPECT_EQ(lock(getSaveFolder()).outcome, LockOutcome::Unavailable);
+    {
+        StreamCapture capture(std::cerr);
+        EXPECT_EQ(lockSaveFolder().outcome, LockOutcome::Unavailable);
+        const std::string err = capture.text();
+        EXPECT_TRUE(err.starts_with("The save folder cannot be locked, so the game runs unlocked: " +
+                                    getSaveFolder().string() + ": "))
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
     EXPECT_EQ(readFile(home.path() / ".config"), "a file where a folder belongs");
 
     ScratchHome readOnly;
@@ -120,9 +283,9 @@ TEST_F(SaveLock, FoldersThatCannotLock) {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     fs::permissions(withLock / kLockFileName, fs::perms::owner_read);
     unprivileged::runUnprivileged([&] {
-        const FolderLock l = lockFolder(withLock);
-        EXPECT_EQ(l.outcome, LockOutcome::Held);
-        EXPECT_EQ(lockFolder(withoutLock).outcome, LockOutcome::Unavailable);
+        EXPECT_EQ(lockFolder(withLock).outcome, LockOutcome::Held);
+        EXPECT_EQ(lockFolder(withoutLock).outcome, LockOutcome::Held);
+        EXPECT_EQ(lockFolderThroughFile(withLock).outcome, LockOutcome::Held) << "a read-only lock file locks";
     });
     EXPECT_FALSE(fs::exists(withoutLock / kLockFileName));
 }

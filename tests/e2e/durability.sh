@@ -47,8 +47,11 @@ e2e_expect_file "$SAVE" "PELTERWICK_SAVE_1"$'\n'"$last"$'\n100\n6\n'
 # text to the temporary file is followed by the fsync of that file, the
 # rename over the save and the fsync of the folder. Prints "save POINTS" for
 # each complete save and "BAD ..." for a save that broke the order.
+# check_thread TRACE [SAVE FOLDER]: the save file the renames reach and its
+# folder (by default those of slot 1).
 check_thread() {
-    awk -v temp="$SAVE.tmp" -v save="$SAVE" -v folder="$FOLDER" '
+    local target=${2:-$SAVE} dir=${3:-$FOLDER}
+    awk -v temp="$target.tmp" -v save="$target" -v folder="$dir" '
         /^write\(/ && index($0, "<" temp ">,") {
             if (state == "renamed") print "BAD the save of " points " had no folder sync"
             match($0, /"PELTERWICK_SAVE_1\\n[0-9]+\\n/)
@@ -82,5 +85,33 @@ done
 e2e_log "main thread: $(echo $main_saves); other threads: $(grep -c '^save' <<<"$writer_saves") complete saves"
 [ "$main_saves" = "save $last" ] || e2e_fail "the main thread's complete saves: \"$main_saves\", expected the exit save of $last"
 grep -q '^save 10[0-9][0-9]' <<<"$writer_saves" || e2e_fail "no complete point save by the save writer's thread"
+
+# --- Through a link: the folder synced is the one the file lies in -----------
+# save.dat is a link into another folder (a synced one, say): the save is
+# renamed beside the file the link leads to, and that folder is synced, not
+# the folder of the link.
+e2e_new_home linked
+SAVE_K=$(e2e_save_path "$NEW_HOME" 1)
+SYNCED="$NEW_HOME/synced"
+mkdir -p "$(dirname "$SAVE_K")" "$SYNCED"
+printf 'PELTERWICK_SAVE_1\n7\n0\n0\n' >"$SYNCED/real.dat"
+ln -s "$SYNCED/real.dat" "$SAVE_K"
+TRACE="$E2E_TMP/trace-linked"
+E2E_RUN_AS=(strace -f -ff -qq -y --seccomp-bpf -o "$TRACE"
+    -e trace=openat,write,fsync,fdatasync,rename,renameat,renameat2,link,linkat)
+e2e_start_game "$NEW_HOME"
+E2E_RUN_AS=()
+e2e_wait_window 60
+e2e_expect_stdout_line "Save loaded! Points: 7, helpers: 0, speed upgrades: 0" 30
+read -r GAME_MAIN _ <"/proc/$GAME_PID/task/$GAME_PID/children"
+[ -n "$GAME_MAIN" ] || e2e_fail "cannot find the traced game's process"
+e2e_close_window
+e2e_wait_exit 30
+e2e_expect_exit_code 0
+[ -L "$SAVE_K" ] || e2e_fail "the link was replaced"
+e2e_expect_file "$SYNCED/real.dat" $'PELTERWICK_SAVE_1\n7\n0\n0\n'
+result=$(check_thread "$TRACE.$GAME_MAIN" "$SYNCED/real.dat" "$SYNCED")
+[ "$result" = "save 7" ] || e2e_fail "the exit save through the link: \"$result\", expected a complete save of 7"
+e2e_log "through the link: $result, its folder $SYNCED synced"
 
 e2e_log "PASS"

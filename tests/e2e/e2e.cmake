@@ -37,6 +37,8 @@ set(PELTERWICK_E2E_TESTS
   one_game          # a second copy on the same save folder: a message, no window, exit 1, no save touched
   hang_up           # SIGHUP saves and exits 0; a closed stdout or stderr never ends the game
   durability        # a point save and the exit save: write, fsync, rename, fsync of the folder
+  early_end         # SIGTERM, SIGINT or SIGHUP at any moment of start-up: the orderly end, exit 0
+  foreign_files     # strays at the lock's name, a save mounted late or synced in: nothing lost
 )
 
 # In a sanitizer build the game runs with LeakSanitizer, its check made at

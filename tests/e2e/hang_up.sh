@@ -104,8 +104,8 @@ kill -TERM "$GAME_PID"
 e2e_wait_exit 20
 e2e_expect_exit_code 0
 [ "$(sed -n 2p "$SAVE_C")" -ge "$on_disk" ] || e2e_fail "the last save went back to $(sed -n 2p "$SAVE_C") points"
-LOCK_C="$(dirname "$SAVE_C")/pelterwick.lock"
-[ -f "$LOCK_C" ] && [ ! -s "$LOCK_C" ] || e2e_fail "console lines landed in the lock file: $(head -c 200 "$LOCK_C")"
+files=$(cd "$(dirname "$SAVE_C")" && LC_ALL=C ls -A | tr '\n' ' ')
+[ "$files" = "save.dat " ] || e2e_fail "the save folder holds more than the save: $files"
 e2e_log "with its console closed the game played to $(sed -n 2p "$SAVE_C") points and saved at SIGTERM"
 
 e2e_log "PASS"

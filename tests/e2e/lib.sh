@@ -92,8 +92,7 @@ e2e_cleanup() {
     # (a game ended here at the end of a passing test).
     if [ "$rc" -eq 0 ]; then
         for ((i = 1; i <= E2E_RUN; i++)); do
-            if grep -q -E 'ERROR: AddressSanitizer|runtime error:' "$E2E_SAN_DIR/run$i".* 2>/dev/null ||
-                ! e2e_judge_leaks "$i" quiet; then
+            if e2e_sanitizer_errors "$i" >/dev/null || ! e2e_judge_leaks "$i" quiet; then
                 printf 'FAIL [%s]: a sanitizer reported an error or a leak of the game in run %s\n' "$E2E_NAME" "$i" >&2
                 rc=1
             fi
@@ -497,6 +496,23 @@ e2e_wait_exit() {
     e2e_log "game ended with exit code $GAME_RC"
 }
 
+# --- Sanitizer reports --------------------------------------------------------
+# Lines that start a sanitizer's report of anything but a leak: an error of
+# AddressSanitizer or UndefinedBehaviorSanitizer, and a fatal error of a
+# sanitizer itself. A leak check that cannot run (LeakSanitizer's fatal error,
+# say under ptrace) ends the game with exit code 1 and no leak report; it is
+# named here, never taken for a clean run.
+E2E_SANITIZER_ERRORS='ERROR: AddressSanitizer|runtime error:|Sanitizer has encountered a fatal error|Sanitizer CHECK failed|Tracer caught signal'
+
+# Prints the report lines of errors (not leaks) in the sanitizer logs and
+# the stderr of one run (default: the current one); true when there is one.
+# e2e_sanitizer_errors [RUN]
+e2e_sanitizer_errors() {
+    local run=${1:-$E2E_RUN} files=("$E2E_SAN_DIR/run${1:-$E2E_RUN}".*)
+    [ "$run" != "$E2E_RUN" ] || files+=("$GAME_ERR")
+    grep -h -E -- "$E2E_SANITIZER_ERRORS" "${files[@]}" 2>/dev/null
+}
+
 # --- Leaks ------------------------------------------------------------------
 # A leak report's frames end in "{module}" so that every frame names the
 # library or executable its code lies in.
@@ -563,10 +579,10 @@ e2e_judge_leaks() {
 # Fails when a sanitizer reported an error in the current run, or a leak that
 # is not the platform's own (see e2e_judge_leaks).
 e2e_expect_no_sanitizer_report() {
-    local logs=("$E2E_SAN_DIR/run$E2E_RUN".*)
-    if grep -q -E 'ERROR: AddressSanitizer|runtime error:' "$GAME_ERR" "${logs[@]}" 2>/dev/null; then
+    local errors
+    if errors=$(e2e_sanitizer_errors); then
         e2e_dump_sanitizer_logs
-        e2e_fail "a sanitizer reported an error in run $E2E_RUN (see above)"
+        e2e_fail "a sanitizer reported an error in run $E2E_RUN (exit code ${GAME_RC:-unknown}): $(head -n 1 <<<"$errors")"
     fi
     e2e_judge_leaks "$E2E_RUN" || e2e_fail "run $E2E_RUN leaked memory that the game allocated (see above)"
 }

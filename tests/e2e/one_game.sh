@@ -122,7 +122,7 @@ e2e_log "reader: $summary"
 [ "$summary" = "reads $(echo "$summary" | awk '{ print $2 }') last $last" ] || e2e_fail "the reader's last read was not the last save: $summary"
 [ "$(echo "$summary" | awk '{ print $2 }')" -ge 100 ] || e2e_fail "too few reads to tell: $summary"
 files=$(cd "$(dirname "$SAVE")" && LC_ALL=C ls -A | tr '\n' ' ')
-[ "$files" = "pelterwick.lock save.dat " ] || e2e_fail "the save folder holds: $files"
+[ "$files" = "save.dat " ] || e2e_fail "the save folder holds: $files"
 
 # --- Once the first game has ended, the folder is free again ---------------------
 e2e_start_game "$HOME_S"

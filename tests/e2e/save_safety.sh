@@ -5,8 +5,9 @@
 #     load names the file and the reason, the game starts at zero, and SAVE
 #     keeps the old file as save.dat.bad before it writes the new one;
 #  2. a FIFO where the save belongs: start-up does not wait on it;
-#  3. a file where the save folder belongs: SAVE and NEW SAVE print their
-#     failure and no word of success;
+#  3. a file where the save folder belongs: the game says that it runs
+#     unlocked, SAVE and NEW SAVE print their failure and no word of
+#     success, and the failed last save makes the exit code 1;
 #  4. a busy game with 100 kids, its point saves made by the save writer:
 #     the file follows the game while it runs, and SIGTERM ends with the last
 #     point on disk.
@@ -108,10 +109,14 @@ done
 [ ! -s "$GAME_OUT" ] || e2e_fail "success reported after failed saves: $(cat "$GAME_OUT")"
 e2e_close_window
 e2e_wait_exit 20
-e2e_expect_exit_code 0
+# The last save failed too, and the exit code says so.
+e2e_expect_exit_code 1
 [ ! -s "$GAME_OUT" ] || e2e_fail "success reported after failed saves: $(cat "$GAME_OUT")"
-n=$(grep -c -v '^Save failed: ' "$GAME_ERR")
-[ "$n" -eq 0 ] || e2e_fail "stderr holds other lines than the failures: $(grep -v '^Save failed: ' "$GAME_ERR")"
+UNLOCKED="The save folder cannot be locked, so the game runs unlocked: $HOME_N/.config/Pelterwick: "
+e2e_has_line_prefix "$GAME_ERR" "$UNLOCKED" || e2e_fail "the game did not say that it runs unlocked"
+[ "$(head -n 1 "$GAME_ERR" | grep -c -F -- "$UNLOCKED")" -eq 1 ] || e2e_fail "the unlocked line came not first"
+n=$(tail -n +2 "$GAME_ERR" | grep -c -v '^Save failed: ')
+[ "$n" -eq 0 ] || e2e_fail "stderr holds other lines than the failures: $(tail -n +2 "$GAME_ERR" | grep -v '^Save failed: ')"
 [ "$(cat "$HOME_N/.config/Pelterwick")" = "not a folder" ] || e2e_fail "the file in the folder's place changed"
 
 # --- 4. A busy game: the writer keeps the file close, SIGTERM saves the last --

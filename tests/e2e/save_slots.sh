@@ -93,6 +93,6 @@ e2e_expect_file "$SAVE3" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 e2e_expect_file "$SAVE1" $'PELTERWICK_SAVE_1\n5\n0\n0\n'
 e2e_expect_file "$SAVE2" $'PELTERWICK_SAVE_1\n7\n0\n2\n'
 files=$(cd "$HOME_S/.config/Pelterwick" && LC_ALL=C ls -A | tr '\n' ' ')
-[ "$files" = "pelterwick.lock save-slot-2.dat save-slot-3.dat save.dat " ] || e2e_fail "the save folder holds: $files"
+[ "$files" = "save-slot-2.dat save-slot-3.dat save.dat " ] || e2e_fail "the save folder holds: $files"
 
 e2e_log "PASS"

@@ -27,7 +27,7 @@ expect_fatal() {
     [ ! -s "$GAME_OUT" ] || e2e_fail "without $missing the game printed on stdout: $(head -n 3 "$GAME_OUT")"
     # The save folder's lock is taken before the assets are opened; no save
     # is written.
-    [ -z "$(find "$NEW_HOME/.config" -type f ! -name pelterwick.lock)" ] ||
+    [ -z "$(find "$NEW_HOME/.config" -type f)" ] ||
         e2e_fail "without $missing the game still wrote a save file: $(find "$NEW_HOME/.config" -type f)"
     [ -z "$(xdotool search --name '^Pelterwick$' 2>/dev/null)" ] ||
         e2e_fail "without $missing a Pelterwick window is left on the screen"

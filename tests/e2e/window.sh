@@ -105,10 +105,10 @@ e2e_new_home close
 HOME2=$NEW_HOME
 e2e_start_game "$HOME2"
 e2e_wait_window
-# Before it is closed the game has made its save folder's lock file, empty,
-# and nothing else there.
+# Before it is closed the game has made its save folder, which it locks, and
+# nothing in it.
 n=$(find "$HOME2/.config" -type f | wc -l)
-[ "$n" -eq 1 ] && [ -f "$HOME2/.config/Pelterwick/pelterwick.lock" ] && [ ! -s "$HOME2/.config/Pelterwick/pelterwick.lock" ] ||
+[ "$n" -eq 0 ] && [ -d "$HOME2/.config/Pelterwick" ] ||
     e2e_fail "the game wrote into its save folder before it was closed: $(find "$HOME2/.config" -type f)"
 e2e_close_window
 e2e_wait_exit 20
@@ -116,7 +116,7 @@ e2e_expect_exit_code 0
 e2e_expect_file "$(e2e_save_path "$HOME2" 1)" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 [ ! -e "$(e2e_save_path "$HOME2" 1).tmp" ] || e2e_fail "the temporary save file was left behind"
 n=$(find "$HOME2/.config" -type f | wc -l)
-[ "$n" -eq 2 ] || e2e_fail "the save folder holds $n files, expected save.dat and the lock file: $(find "$HOME2/.config" -type f)"
+[ "$n" -eq 1 ] || e2e_fail "the save folder holds $n files, expected save.dat alone: $(find "$HOME2/.config" -type f)"
 # Nothing else, but the remembered drawing device in the game's cache folder
 # and what the graphics driver keeps (Mesa's shader cache, on Debian 13).
 others=$(find "$HOME2" -type f -not -path "$HOME2/.config/*" -not -path "$HOME2/.cache/pelterwick/drawing-device" \
