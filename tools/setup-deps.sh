@@ -20,6 +20,12 @@ set -euo pipefail
 
 mode=${1:-game}
 
+# "web": the libraries for the browser build, by a script of its own
+# (tools/setup-web-deps.sh); it prints its prefix the same way.
+if [ "$mode" = web ]; then
+    exec "$(dirname "${BASH_SOURCE[0]}")/setup-web-deps.sh"
+fi
+
 SDL_VER=3.2.10
 IMG_VER=3.2.4
 TTF_VER=3.2.2
