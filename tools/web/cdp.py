@@ -11,6 +11,7 @@ only: the websocket's handshake and framing are written out here.
         tab.wait_for_console(r"Save loaded!", timeout=10)
         tab.click(480, 270)
         tab.screenshot("frame.png")
+        Png("frame.png").pixel(10, 10)
 
 The browser is Debian's chromium, or the one PELTERWICK_CHROMIUM names;
 it is ended by its own process id.
@@ -29,6 +30,7 @@ import tempfile
 import time
 import urllib.parse
 import urllib.request
+import zlib
 
 # How long the browser may take to open its debugging port, in seconds.
 START_TIMEOUT_S = 30.0
@@ -61,6 +63,65 @@ CHROMIUM_FLAGS = [
 ]
 
 _WS_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+
+
+class Png:
+    """A PNG screenshot's pixels (8-bit RGB or RGBA, not interlaced: what
+    Chromium writes), read with zlib alone."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError(path + " is not a PNG file")
+        pos = 8
+        compressed = b""
+        while pos < len(data):
+            (length,) = struct.unpack("!I", data[pos:pos + 4])
+            kind = data[pos + 4:pos + 8]
+            body = data[pos + 8:pos + 8 + length]
+            pos += 12 + length
+            if kind == b"IHDR":
+                self.width, self.height, depth, color, _, _, interlace = struct.unpack("!IIBBBBB", body)
+                if depth != 8 or color not in (2, 6) or interlace:
+                    raise ValueError(f"{path}: PNG kind not read here (depth {depth}, colour {color})")
+                self.channels = 3 if color == 2 else 4
+            elif kind == b"IDAT":
+                compressed += body
+            elif kind == b"IEND":
+                break
+        raw = zlib.decompress(compressed)
+        stride = self.width * self.channels
+        rows = []
+        previous = bytearray(stride)
+        bpp = self.channels
+        for y in range(self.height):
+            start = y * (stride + 1)
+            kind = raw[start]
+            row = bytearray(raw[start + 1:start + 1 + stride])
+            for i in range(stride):
+                left = row[i - bpp] if i >= bpp else 0
+                up = previous[i]
+                corner = previous[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    row[i] = (row[i] + left) & 0xFF
+                elif kind == 2:
+                    row[i] = (row[i] + up) & 0xFF
+                elif kind == 3:
+                    row[i] = (row[i] + ((left + up) >> 1)) & 0xFF
+                elif kind == 4:
+                    guess = left + up - corner
+                    pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                    nearest = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                    row[i] = (row[i] + nearest) & 0xFF
+            rows.append(bytes(row))
+            previous = row
+        self.rows = rows
+
+    def pixel(self, x, y):
+        """(red, green, blue) at (x, y)."""
+        i = x * self.channels
+        return tuple(self.rows[y][i:i + 3])
 
 
 class CdpError(Exception):
