@@ -472,14 +472,17 @@ class Browser:
         return self.http("/json/version").get("Browser", "")
 
     def close(self):
-        """Ends the browser by its own process id and removes what it made
-        (but a profile that was given)."""
+        """Ends the browser (asked through the protocol, then by its own
+        process id if it does not go) and removes what it made (but a
+        profile that was given)."""
         for tab in self.tabs:
             try:
                 tab.ws.close()
             except OSError:
                 pass
         self.tabs = []
+        if self.process.poll() is None:
+            self._ask_to_close()
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -489,6 +492,18 @@ class Browser:
                 self.process.wait()
         self.log.close()
         shutil.rmtree(self.temp, ignore_errors=True)
+
+    def _ask_to_close(self):
+        """Asks the browser to quit as a player quitting it would: it runs
+        the pages' unload handlers and writes its storage to the profile,
+        which a SIGTERM does not always let it finish. Waits for it to end."""
+        try:
+            ws = WebSocket(self.http("/json/version")["webSocketDebuggerUrl"])
+            ws.send(json.dumps({"id": 1, "method": "Browser.close"}))
+            ws.close()
+            self.process.wait(timeout=STOP_TIMEOUT_S)
+        except (CdpError, OSError, KeyError, TypeError, subprocess.TimeoutExpired):
+            pass  # ended by its process id instead
 
     def __enter__(self):
         return self

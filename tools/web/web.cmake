@@ -16,7 +16,7 @@ target_compile_options(pelterwick_core PUBLIC -fexceptions)
 
 set_target_properties(pelterwick PROPERTIES
   SUFFIX ".html"
-  LINK_DEPENDS "${PELTERWICK_WEB_DIR}/shell.html")
+  LINK_DEPENDS "${PELTERWICK_WEB_DIR}/shell.html;${PELTERWICK_WEB_DIR}/pre.js")
 target_link_options(pelterwick PRIVATE
   -fexceptions
   # The bundled JavaScript optimizer of emscripten 3.1.6 breaks SDL's
@@ -25,12 +25,13 @@ target_link_options(pelterwick PRIVATE
   # The page is the game's own (tools/web/shell.html), kept as written: the
   # HTML minifier of 3.1.6 fails.
   "SHELL:--shell-file ${PELTERWICK_WEB_DIR}/shell.html"
+  # The start behind the page's Web Lock, and the saves mirrored in the
+  # browser's storage (see pre.js).
+  "SHELL:--pre-js ${PELTERWICK_WEB_DIR}/pre.js"
   -sMINIFY_HTML=0
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=${PELTERWICK_WEB_INITIAL_MEMORY}
-  -sALLOW_MEMORY_GROWTH=1
-  # The browser's persistent storage for the saves.
-  -lidbfs.js)
+  -sALLOW_MEMORY_GROWTH=1)
 
 # The JavaScript helpers SDL's own JavaScript calls; emscriptens from 3.1.21
 # on learn them from SDL itself (EM_JS_DEPS, see compat.h).
