@@ -33,7 +33,9 @@ done
 # (SIL Open Font License) from Debian's fonts-comic-neue, the game's own (MIT).
 licences=$(cd "$sdl_dir/../../../share/licenses" 2>/dev/null && pwd) ||
     { echo "pack: no licences beside the SDL3 of $sdl_dir" >&2; exit 1; }
-font_copyright=/usr/share/doc/fonts-comic-neue/copyright
+font_copyright=$(cache_value PELTERWICK_FONT_COPYRIGHT)
+[ -f "$font_copyright" ] ||
+    { echo "pack: the font's licence (Debian's fonts-comic-neue) was not found" >&2; exit 1; }
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
