@@ -359,14 +359,35 @@ class Tab:
                                                    or details.get("text", "")))
         return result.get("result", {}).get("value")
 
+    def wait_for_event(self, method, start=0, timeout=COMMAND_TIMEOUT_S):
+        """The parameters of the first event of this kind from index start
+        of the events on; waits for it until the deadline."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for name, params in self.events[start:]:
+                if name == method:
+                    return params
+            try:
+                self._pump(deadline)
+            except TimeoutError:
+                raise CdpError(f"no {method} within {timeout} s") from None
+
     def navigate(self, url):
-        self.send("Page.navigate", {"url": url})
+        """Opens url in the tab; returns once its document has been parsed."""
+        start = len(self.events)
+        result = self.send("Page.navigate", {"url": url})
+        if result.get("errorText"):
+            raise CdpError(f"{url}: {result['errorText']}")
+        self.wait_for_event("Page.domContentEventFired", start)
 
     def reload(self):
-        """Reloads the page; its console lines start again from empty."""
+        """Reloads the page; its console lines start again from empty.
+        Returns once the new document has been parsed."""
         self.console.clear()
         self.exceptions.clear()
+        start = len(self.events)
         self.send("Page.reload", {"ignoreCache": True})
+        self.wait_for_event("Page.domContentEventFired", start)
 
     def click(self, x, y, button="left"):
         """A press and a release at (x, y) in CSS pixels of the page."""
@@ -391,6 +412,18 @@ class Tab:
         self.send("Browser.setWindowBounds", {
             "windowId": window["windowId"],
             "bounds": {"width": width, "height": height, "windowState": "normal"},
+        })
+
+    def bring_to_front(self):
+        """Makes this the tab shown in its window; the others are hidden
+        (and their pages' animation frames stop)."""
+        self.send("Page.bringToFront")
+
+    def set_viewport(self, width, height):
+        """Makes the page's viewport exactly width x height CSS pixels at
+        one device pixel each, whatever the window's frame takes."""
+        self.send("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False,
         })
 
     def close(self):
