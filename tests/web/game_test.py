@@ -128,6 +128,10 @@ class WebGameTest(unittest.TestCase):
         self.assertEqual([], tab.exceptions)
         self.assertEqual([], [line for kind, line in tab.console if kind == "error"])
         self.assertEqual([VIEW_W, VIEW_H], tab.evaluate("[Module.canvas.width, Module.canvas.height]"))
+        self.assertEqual("Pelterwick", tab.evaluate("document.title"))
+        self.assertEqual([200, "image/png"], tab.evaluate(
+            "fetch(document.querySelector('link[rel=icon]').href)"
+            ".then(r => [r.status, r.headers.get('content-type')])"))
         tab.send("Emulation.clearDeviceMetricsOverride")
         for width, height in [(700, 500), (1200, 800)]:
             tab.resize(width, height)
