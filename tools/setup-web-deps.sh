@@ -12,7 +12,7 @@
 # Prints that prefix on its last line of stdout; everything else goes to
 # stderr. Quiet and quick when everything is already in place.
 #
-# Build the game with it:
+# tools/web/build.sh builds the web game with it:
 #   prefix=$(tools/setup-web-deps.sh | tail -n 1)
 #   emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #       -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DPELTERWICK_TESTS=OFF

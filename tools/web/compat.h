@@ -3,7 +3,7 @@
  * - SDL declares the JavaScript helpers its EM_JS code calls with
  *   EM_JS_DEPS, which 3.1.6 does not have; here it declares nothing, and the
  *   game's link asks for those helpers instead
- *   (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE, see CMakeLists.txt);
+ *   (-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE, see web.cmake);
  * - SDL3_image's IMG.c calls malloc and free after including only
  *   <emscripten.h>, which in 3.1.6 does not include <stdlib.h>.
  * Newer emscriptens define EM_JS_DEPS themselves and keep theirs. */

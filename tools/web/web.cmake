@@ -20,7 +20,8 @@ set_target_properties(pelterwick PROPERTIES
 target_link_options(pelterwick PRIVATE
   -fexceptions
   # The bundled JavaScript optimizer of emscripten 3.1.6 breaks SDL's
-  # JavaScript at -O2 and above; the wasm itself keeps the compile's -O3.
+  # JavaScript at -O2 and above: the link runs at -O1, the code it links
+  # stays as the compile optimised it.
   -O1
   # The page is the game's own (tools/web/shell.html), kept as written: the
   # HTML minifier of 3.1.6 fails.
@@ -33,11 +34,16 @@ target_link_options(pelterwick PRIVATE
   -sINITIAL_MEMORY=${PELTERWICK_WEB_INITIAL_MEMORY}
   -sALLOW_MEMORY_GROWTH=1)
 
-# The JavaScript helpers SDL's own JavaScript calls; emscriptens from 3.1.21
-# on learn them from SDL itself (EM_JS_DEPS, see compat.h).
-execute_process(COMMAND ${CMAKE_C_COMPILER} --version OUTPUT_VARIABLE PELTERWICK_EMCC_VERSION_TEXT)
-string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" PELTERWICK_EMCC_VERSION "${PELTERWICK_EMCC_VERSION_TEXT}")
-if(PELTERWICK_EMCC_VERSION VERSION_LESS 3.1.21)
+# The JavaScript helpers SDL's own JavaScript calls: emscriptens that have
+# EM_JS_DEPS learn them from SDL itself; older ones (Debian 12's 3.1.6, see
+# compat.h) are told here.
+include(CheckCSourceCompiles)
+check_c_source_compiles("#include <emscripten/em_js.h>
+#ifndef EM_JS_DEPS
+#error no EM_JS_DEPS
+#endif
+int main(void) { return 0; }" PELTERWICK_EMSCRIPTEN_HAS_JS_DEPS)
+if(NOT PELTERWICK_EMSCRIPTEN_HAS_JS_DEPS)
   # From a file: the names begin with a dollar sign, which no shell keeps.
   target_link_options(pelterwick PRIVATE
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PELTERWICK_WEB_DIR}/sdl-js-helpers.json")
