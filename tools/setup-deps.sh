@@ -5,6 +5,8 @@
 #   tools/setup-deps.sh test     the above plus what the test suite drives
 #   tools/setup-deps.sh windows  what cross-builds the game for Windows and
 #                                runs it under Wine (tools/windows/setup-deps.sh)
+#   tools/setup-deps.sh web      what builds the game for the web browser and
+#                                tests it in headless Chromium (tools/web/setup-deps.sh)
 #
 # Prints the CMake prefix path to use for SDL3 on its last line of stdout
 # (empty when the system's own SDL3 packages are used). Everything else goes
@@ -19,12 +21,6 @@
 set -euo pipefail
 
 mode=${1:-game}
-
-# "web": the libraries for the browser build, by a script of its own
-# (tools/setup-web-deps.sh); it prints its prefix the same way.
-if [ "$mode" = web ]; then
-    exec "$(dirname "${BASH_SOURCE[0]}")/setup-web-deps.sh"
-fi
 
 SDL_VER=3.2.10
 IMG_VER=3.2.4
@@ -138,6 +134,11 @@ EOF
 if [ "$mode" = windows ]; then
     # shellcheck source=tools/windows/setup-deps.sh
     . "$(dirname "$0")/windows/setup-deps.sh"
+    exit 0
+fi
+if [ "$mode" = web ]; then
+    # shellcheck source=tools/web/setup-deps.sh
+    . "$(dirname "$0")/web/setup-deps.sh"
     exit 0
 fi
 

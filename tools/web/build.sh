@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web game and packs it: installs what is missing and builds the
-# web libraries once (tools/setup-web-deps.sh), configures BUILD_DIR with
+# web libraries once (tools/setup-deps.sh web), configures BUILD_DIR with
 # emcmake (tests off: the suite runs natively), builds, and packs
 # BUILD_DIR/Pelterwick-<version>-web.zip (tools/web/pack.sh), printing the
 # download's size. The zip's path is the last line of stdout.
@@ -10,7 +10,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$source_dir/build-web}
 
-prefix=$("$source_dir/tools/setup-web-deps.sh" | tail -n 1)
+prefix=$("$source_dir/tools/setup-deps.sh" web | tail -n 1)
 # emcc's linker runs JavaScript tools that need Debian's acorn, which a
 # Node.js from elsewhere does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

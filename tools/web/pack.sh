@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Packs the web game built in BUILD_DIR (with emcmake, see
-# tools/setup-web-deps.sh) into BUILD_DIR/Pelterwick-<version>-web.zip: one
+# tools/web/build.sh) into BUILD_DIR/Pelterwick-<version>-web.zip: one
 # folder with index.html (the game's page), pelterwick.js, pelterwick.wasm,
 # pelterwick.data (the font and the pictures), the page's icon, a short
 # README.txt, and the licences of the game and of everything it carries.

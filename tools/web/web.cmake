@@ -1,6 +1,6 @@
 # The web game, included by CMakeLists.txt when building with emscripten
 # (emcmake). The game links statically against the web SDL3, SDL3_image,
-# SDL3_ttf and FreeType of tools/setup-web-deps.sh and comes out in the game
+# SDL3_ttf and FreeType of tools/setup-deps.sh web and comes out in the game
 # folder as pelterwick.html (tools/web/pack.sh ships it as index.html),
 # pelterwick.js, pelterwick.wasm and pelterwick.data, the four assets
 # preloaded at the root of the page's file system, which is the game's
