@@ -60,8 +60,8 @@ endforeach()
 # The icon the page shows in its tab, beside the page.
 add_custom_command(OUTPUT ${PELTERWICK_GAME_DIR}/pelterwick-64.png
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          ${CMAKE_SOURCE_DIR}/assets/pelterwick-64.png ${PELTERWICK_GAME_DIR}/pelterwick-64.png
-  DEPENDS ${CMAKE_SOURCE_DIR}/assets/pelterwick-64.png)
+          ${PELTERWICK_ASSETS_DIR}/pelterwick-64.png ${PELTERWICK_GAME_DIR}/pelterwick-64.png
+  DEPENDS ${PELTERWICK_ASSETS_DIR}/pelterwick-64.png)
 add_custom_target(pelterwick_web_icon ALL DEPENDS ${PELTERWICK_GAME_DIR}/pelterwick-64.png)
 
 # The benchmark measures the desktop game.
