@@ -5,6 +5,8 @@
 #   tools/setup-deps.sh test     the above plus what the test suite drives
 #   tools/setup-deps.sh windows  what cross-builds the game for Windows and
 #                                runs it under Wine (tools/windows/setup-deps.sh)
+#   tools/setup-deps.sh web      what builds the game for the web browser and
+#                                tests it in headless Chromium (tools/web/setup-deps.sh)
 #
 # Prints the CMake prefix path to use for SDL3 on its last line of stdout
 # (empty when the system's own SDL3 packages are used). Everything else goes
@@ -132,6 +134,11 @@ EOF
 if [ "$mode" = windows ]; then
     # shellcheck source=tools/windows/setup-deps.sh
     . "$(dirname "$0")/windows/setup-deps.sh"
+    exit 0
+fi
+if [ "$mode" = web ]; then
+    # shellcheck source=tools/web/setup-deps.sh
+    . "$(dirname "$0")/web/setup-deps.sh"
     exit 0
 fi
 

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""The web game as a player gets it: the zip that tools/web/pack.sh made,
+unpacked into a fresh folder, served by `python3 -m http.server` on
+127.0.0.1 and played in headless Chromium through tools/web/cdp.py: the
+page loads without an exception and draws; the canvas follows the window's
+size; SAVE saves and a reload loads what was saved, a point scored just
+before the reload included; a click on Bob scores; SHOP opens its panel; a
+second tab is refused; a save the browser's storage refuses is reported
+and the game plays on.
+
+    python3 tests/web/game_test.py BUILD_DIR     (a web build, packed)
+"""
+
+import glob
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "web"))
+import cdp  # noqa: E402
+from cdp_test import start_server  # noqa: E402
+
+BUILD_DIR = None  # from the command line
+VIEW_W, VIEW_H = 960, 540  # the game's window size at start, px
+START_TIMEOUT_S = 20.0
+LINE_TIMEOUT_S = 10.0
+# Where the game keeps slot 1 inside the page, and the storage item that
+# mirrors it (tools/web/pre.js).
+SAVE_PATH = "/home/web_user/.config/Pelterwick/save.dat"
+SAVE_ITEM = "pelterwick-file:" + SAVE_PATH
+# The top buttons at 960 x 540: SAVE (530, 12, 100, 44), SHOP (810, 12, 135, 44).
+SAVE_BUTTON = (580, 34)
+SHOP_BUTTON = (877, 34)
+# HIRE KID's left edge in the open shop, drawn in the buttons' outline colour.
+HIRE_KID_EDGE = (330, 237)
+OUTLINE = (240, 125, 155)
+WHITE = (255, 255, 255)
+# A point on Bob's body for part of each of his walks across (see
+# tests/e2e/throwing.sh): clicked every CLICK_GAP_S until a point comes in.
+BOB_HIT = (636, 340)
+CLICK_GAP_S = 0.1
+
+
+def first_frame_drawn(shot):
+    """The white background above Bob and the pink HUD text top left."""
+    if shot.pixel(480, 110) != WHITE:
+        return False
+    return any(r > g + 60 and r > b + 40
+               for y in range(12, 32) for x in range(15, 200)
+               for r, g, b in [shot.pixel(x, y)])
+
+
+class WebGameTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        zips = glob.glob(os.path.join(BUILD_DIR, "Pelterwick-*-web.zip"))
+        if len(zips) != 1:
+            raise RuntimeError(f"expected one Pelterwick-*-web.zip in {BUILD_DIR}, found {zips}")
+        cls.site = tempfile.mkdtemp(prefix="pelterwick-site-")
+        with zipfile.ZipFile(zips[0]) as z:
+            z.extractall(cls.site)
+        (folder,) = glob.glob(os.path.join(cls.site, "Pelterwick-*-web"))
+        cls.server, cls.url = start_server(folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+        cls.server.wait()
+        cls.server.stdout.close()
+        shutil.rmtree(cls.site, ignore_errors=True)
+
+    def setUp(self):
+        self.browser = cdp.Browser(window=(VIEW_W, VIEW_H + 100))
+        self.addCleanup(self.browser.close)
+
+    def shot(self, tab, name):
+        return cdp.Png(tab.screenshot(os.path.join(self.browser.temp, name + ".png")))
+
+    def open_game(self, url=None):
+        """A tab at 960 x 540 showing the game's first frame; returns it
+        with the seconds from opening to that frame."""
+        target = self.browser.http("/json/new?about:blank", method="PUT")
+        tab = cdp.Tab(self.browser, target)
+        self.browser.tabs.append(tab)
+        tab.set_viewport(VIEW_W, VIEW_H)
+        started = time.monotonic()
+        tab.navigate(url or self.url)
+        self.wait_for_frame(tab)
+        return tab, time.monotonic() - started
+
+    def wait_for_frame(self, tab):
+        deadline = time.monotonic() + START_TIMEOUT_S
+        while not first_frame_drawn(self.shot(tab, "first-frame")):
+            if tab.exceptions or time.monotonic() > deadline:
+                self.fail(f"no first frame; printed {tab.console}, thrown {tab.exceptions}")
+            tab.poll(0.05)
+
+    def prepare_save(self, points, kids, upgrades):
+        """Slot 1 as a game of these counters left it, put into the site's
+        storage from a page of the site where no game runs."""
+        tab = self.browser.open(self.url + "README.txt")
+        tab.wait_for("document.readyState === 'complete'")
+        text = f"PELTERWICK_SAVE_1\\n{points}\\n{kids}\\n{upgrades}\\n"
+        tab.evaluate(f"localStorage.setItem('{SAVE_ITEM}', '{text}'); 1")
+        tab.close()
+        self.browser.tabs.remove(tab)
+
+    def score_a_point(self, tab):
+        """Clicks across Bob's path until a point comes in; its line."""
+        deadline = time.monotonic() + 12
+        start = len(tab.console)
+        while time.monotonic() < deadline:
+            tab.click(*BOB_HIT)
+            try:
+                return tab.wait_for_console(r"^Tomato Points: \d+$", CLICK_GAP_S, start)
+            except cdp.CdpError:
+                pass
+        self.fail(f"no point within 12 s of clicks at {BOB_HIT}; printed {tab.console}")
+
+    def test_loads_draws_and_follows_the_window(self):
+        tab, seconds = self.open_game()
+        print(f"\n  open to first frame: {seconds * 1000:.0f} ms", file=sys.stderr)
+        self.assertEqual([], tab.exceptions)
+        self.assertEqual([], [line for kind, line in tab.console if kind == "error"])
+        self.assertEqual([VIEW_W, VIEW_H], tab.evaluate("[Module.canvas.width, Module.canvas.height]"))
+        self.assertEqual("Pelterwick", tab.evaluate("document.title"))
+        self.assertEqual([200, "image/png"], tab.evaluate(
+            "fetch(document.querySelector('link[rel=icon]').href)"
+            ".then(r => [r.status, r.headers.get('content-type')])"))
+        tab.send("Emulation.clearDeviceMetricsOverride")
+        for width, height in [(700, 500), (1200, 800)]:
+            tab.resize(width, height)
+            size = tab.wait_for(
+                "window.innerWidth === Module.canvas.width && window.innerHeight === Module.canvas.height"
+                f" && window.innerWidth <= {width} && window.innerWidth > {width - 50}"
+                " && [window.innerWidth, window.innerHeight]", timeout=LINE_TIMEOUT_S)
+            self.assertLessEqual(size[1], height)
+        self.assertEqual([], tab.exceptions)
+
+    def test_save_reload_and_a_point_just_before_a_reload(self):
+        self.prepare_save(25, 0, 0)
+        tab, _ = self.open_game()
+        tab.wait_for_console(r"^Save loaded! Points: 25, helpers: 0, speed upgrades: 0$", LINE_TIMEOUT_S)
+        tab.click(*SAVE_BUTTON)
+        tab.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S)
+        points = int(self.score_a_point(tab).split(": ")[1])
+        self.assertEqual(26, points)
+        tab.reload()  # at once: the point's save must already be kept
+        tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", START_TIMEOUT_S)
+        self.assertEqual([], tab.exceptions)
+
+    def test_shop_opens_its_panel(self):
+        self.prepare_save(25, 0, 0)
+        tab, _ = self.open_game()
+        self.assertNotEqual(OUTLINE, self.shot(tab, "closed").pixel(*HIRE_KID_EDGE))
+        tab.click(*SHOP_BUTTON)
+        deadline = time.monotonic() + LINE_TIMEOUT_S
+        while self.shot(tab, "shop").pixel(*HIRE_KID_EDGE) != OUTLINE:
+            self.assertLess(time.monotonic(), deadline, "HIRE KID's edge not drawn after a click on SHOP")
+            tab.poll(0.05)
+
+    def test_a_second_tab_is_refused(self):
+        first, _ = self.open_game()
+        second = self.browser.open(self.url)
+        second.wait_for_console(r"^Pelterwick is already running\.$", LINE_TIMEOUT_S)
+        second.wait_for("document.getElementById('message').textContent === 'Pelterwick is already running.'")
+        self.assertFalse(second.evaluate("Module.calledRun === true"))
+        # The first plays on, once shown again: a hidden tab rests.
+        first.bring_to_front()
+        first.click(*SAVE_BUTTON)
+        first.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S)
+
+    def test_a_refused_save_is_reported_and_play_goes_on(self):
+        tab, _ = self.open_game()
+        # The site's storage full to the last byte.
+        tab.evaluate("""(() => { let i = 0;
+            for (let size = 1 << 20; size >= 1; size >>= 2) {
+              const text = 'x'.repeat(size);
+              try { for (;;) localStorage.setItem('filler' + i++, text); } catch (e) {}
+            } })(); 1""")
+        self.score_a_point(tab)
+        tab.wait_for_console(r"^Save failed: ", LINE_TIMEOUT_S)
+        tab.evaluate("Object.keys(localStorage).filter(k => k.startsWith('filler'))"
+                     ".forEach(k => localStorage.removeItem(k)); 1")
+        start = len(tab.console)
+        tab.click(*SAVE_BUTTON)
+        tab.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S, start)
+        self.assertEqual([], tab.exceptions)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    BUILD_DIR = sys.argv.pop(1)
+    unittest.main(verbosity=2)
