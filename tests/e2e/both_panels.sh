@@ -19,10 +19,10 @@ e2e_wait_window
 e2e_expect_stdout_line "Save loaded! Points: 25, helpers: 0, speed upgrades: 0" 10
 
 # SHOP (810, 12, 135, 44), then SAVES (640, 12, 100, 44).
-e2e_click 877 34
+e2e_click_button shop
 e2e_wait_shot shop-only 10 "HIRE KID's left edge (330, 237) is not drawn after a click on SHOP" \
     e2e_pixel_is 330 237 "$OUTLINE"
-e2e_click 690 34
+e2e_click_button saves
 e2e_wait_shot both-open 10 "the save panel did not open over the shop" e2e_pixel_is 300 300 "$OUTLINE"
 # The save panel (300, 128, 360, 284) covers the shop (305, 155, 350, 245):
 # slot 4 (320, 226, 100, 40) hides HIRE KID's left edge at x 330, slot 5
@@ -34,7 +34,7 @@ e2e_expect_pixel "$SHOT" 305 300 "255,247,250" "the save panel over the shop's l
 e2e_expect_pixel "$SHOT" 300 300 "$OUTLINE" "the save panel's own left edge"
 
 # The middle of HIRE KID is in slot 5: the click selects that slot.
-e2e_click 480 227
+e2e_click_button hire_kid
 e2e_expect_stdout_line "Selected save slot 5!" 5
 grep -q -F "hired" "$GAME_OUT" && e2e_fail "the click bought a kid: $(grep -F hired "$GAME_OUT")"
 # The save panel closed; the shop shows again, its HIRE KID disabled with

@@ -27,7 +27,7 @@ expect_stderr_line() {
 }
 
 # Clicks SAVE (at 540..640 x 12..56).
-click_save() { e2e_click 580 34; }
+click_save() { e2e_click_button save; }
 
 # --- 1. Stray entries at the lock file's name --------------------------------
 for kind in folder link-to-file link-to-nothing loop fifo; do

@@ -74,8 +74,8 @@ e2e_log "the game played on after its standard output closed: $(sed -n 2p "$SAVE
 # Slot 2 fails to load: its line goes to standard error, which still works.
 # SAVES at (640, 12, 100, 44), then slot 2 in the open panel (the game
 # takes the clicks in order).
-e2e_click 690 34
-e2e_click 478 198
+e2e_click_button saves
+e2e_click_button slot2
 e2e_wait_exact_line "$GAME_ERR" "Save file format not recognized. Starting fresh." 10 ||
     e2e_fail "the load failure of slot 2 did not reach standard error"
 e2e_close_window

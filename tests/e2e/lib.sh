@@ -334,6 +334,37 @@ e2e_click() {
         e2e_fail "xdotool could not click at ($x, $y)"
 }
 
+# Where a click on one of the game's buttons lands: the button's centre, by
+# the layout's rules (ui/layout.h), in a window W x H (default 960 x 540).
+# Prints "x y". Names: save, saves, shop (the top buttons), hire_kid,
+# more_kids, speed_up (the shop's), slot1 ... slot9 and new_save (the
+# save-slot panel's).
+e2e_button() {
+    local name=$1 w=${2:-960} h=${3:-540} n
+    case $name in
+    save) echo "$((w - 430 + 50)) 34" ;;
+    saves) echo "$((w - 320 + 50)) 34" ;;
+    shop) echo "$((w - 150 + 67)) 34" ;;
+    hire_kid) echo "$((w / 2)) $((h / 2 - 43))" ;;
+    more_kids) echo "$((w / 2)) $((h / 2 + 3))" ;;
+    speed_up) echo "$((w / 2)) $((h / 2 + 49))" ;;
+    slot[1-9])
+        n=${name#slot}
+        echo "$((w / 2 - 110 + 108 * ((n - 1) % 3))) $((h / 2 - 72 + 48 * ((n - 1) / 3)))" ;;
+    new_save) echo "$((w / 2)) $((h / 2 + 84))" ;;
+    *) e2e_fail "no button called $name" ;;
+    esac
+}
+
+# Clicks the named button (see e2e_button) of the 960 x 540 window, with
+# the left mouse button unless another is given.
+e2e_click_button() {
+    local xy
+    xy=$(e2e_button "$1") || exit 1
+    # shellcheck disable=SC2086  # "x y" is two words on purpose
+    e2e_click $xy "${2:-1}"
+}
+
 # Number of stdout lines of the current run that contain the text.
 e2e_count_lines() {
     local n

@@ -60,7 +60,7 @@ expect_stderr_line "Load failed: $SAVE_U: Permission denied" 10
 grep -q -F "Save loaded!" "$GAME_OUT" && e2e_fail "a save was loaded from a file the player cannot read"
 e2e_no_kid_at "$SHOT" 35 || e2e_fail "a kid stands at the bottom edge although nothing was loaded"
 # SAVE at (530, 12, 100, 44).
-e2e_click 580 34
+e2e_click_button save
 e2e_expect_stdout_line "Saved slot 1!" 5
 expect_stderr_line "Moved the save file that failed to load aside to $SAVE_U.bad" 1
 e2e_expect_file "$SAVE_U.bad" $'PELTERWICK_SAVE_1\n500\n3\n2\n'
@@ -96,11 +96,11 @@ mkdir -p "$HOME_N/.config"
 printf 'not a folder\n' >"$HOME_N/.config/Pelterwick"
 e2e_start_game "$HOME_N"
 e2e_wait_window
-e2e_click 580 34
+e2e_click_button save
 e2e_expect_stderr_prefix "Save failed: " 5
 # SAVES at (640, 12, 100, 44), then NEW SAVE at (320, 333, 320, 42).
-e2e_click 690 34
-e2e_click 480 354
+e2e_click_button saves
+e2e_click_button new_save
 deadline=$((SECONDS + 5))
 until [ "$(grep -c '^Save failed: ' "$GAME_ERR")" -ge 2 ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "NEW SAVE did not report its failed save"

@@ -35,7 +35,7 @@ expect_panel_closed "$SHOT" "at start"
 slot_line_1=$(hud_line_sum "$SHOT" 58)
 
 # SAVES at (640, 12, 100, 44).
-e2e_click 690 34
+e2e_click_button saves
 e2e_wait_shot panel-open 10 "the save panel did not open after a click on SAVES" panel_open
 e2e_expect_pixel "$SHOT" 300 270 "240,125,155" "save panel outline, left edge"
 e2e_expect_pixel "$SHOT" 480 128 "240,125,155" "save panel outline, top edge"
@@ -54,7 +54,7 @@ e2e_click 620 395
 e2e_click 150 110
 
 # Slot 2 loads its save and closes the panel.
-e2e_click 478 198
+e2e_click_button slot2
 e2e_expect_stdout_line "Selected save slot 2!" 5
 e2e_expect_stdout_line "Save loaded! Points: 7, helpers: 0, speed upgrades: 2" 1
 [ "$(head -n 1 "$GAME_OUT")" = "Save loaded! Points: 5, helpers: 0, speed upgrades: 0" ] &&
@@ -67,15 +67,15 @@ n=$(e2e_count "$SHOT" 110 85 81 50 "$E2E_NOT_WHITE")
 [ "$n" -eq 0 ] || e2e_fail "the click at (150, 110) with the panel open threw a tomato ($n pixels)"
 
 # NEW SAVE: slots 1 and 2 have files, so slot 3 is created with an empty save.
-e2e_click 690 34
-e2e_click 480 354
+e2e_click_button saves
+e2e_click_button new_save
 e2e_expect_stdout_line "Created new save in slot 3!" 5
 e2e_expect_file "$SAVE3" $'PELTERWICK_SAVE_1\n0\n0\n0\n'
 e2e_wait_shot slot-3 10 "the panel did not close, or the HUD line \"SAVE SLOT: \" did not change, after NEW SAVE" \
     panel_gone "$slot_line_2"
 
 # SAVE at (530, 12, 100, 44) saves the slot in use.
-e2e_click 580 34
+e2e_click_button save
 e2e_expect_stdout_line "Saved slot 3!" 5
 
 e2e_close_window

@@ -28,7 +28,7 @@ shop_open "$SHOT" && e2e_fail "the shop panel shows before SHOP was clicked"
 nothing_at_35 "$SHOT" || e2e_fail "something stands at x 35 before any kid was hired"
 
 # SHOP at (810, 12, 135, 44).
-e2e_click 877 34
+e2e_click_button shop
 e2e_wait_shot shop-open 10 "the shop panel (255,247,250) did not open after a click on SHOP" shop_open
 e2e_expect_pixel "$SHOT" 305 250 "240,125,155" "shop panel outline, left edge"
 e2e_expect_pixel "$SHOT" 480 155 "240,125,155" "shop panel outline, top edge"
@@ -42,10 +42,10 @@ e2e_expect_pixel "$SHOT" 333 303 "225,225,230" "SPEED UP disabled fill"
 # throw nothing; MORE KIDS and SPEED UP do nothing without a kid.
 e2e_click 480 385
 e2e_click 150 110
-e2e_click 480 273
-e2e_click 480 319
+e2e_click_button more_kids
+e2e_click_button speed_up
 # HIRE KID.
-e2e_click 480 227
+e2e_click_button hire_kid
 e2e_expect_stdout_line "You hired your first kid!" 5
 # The purchase is saved before its line is written: 0 points, 1 kid.
 e2e_expect_file "$SAVE_S" $'PELTERWICK_SAVE_1\n0\n1\n0\n'
@@ -64,8 +64,8 @@ e2e_expect_pixel "$SHOT" 333 211 "225,225,230" "HIRE KID disabled fill after the
 # A second HIRE KID buys nothing; CLOSE SHOP (the same button as SHOP)
 # closes the panel. The game takes clicks in order, so once the panel shows
 # closed the second HIRE KID has been handled.
-e2e_click 480 227
-e2e_click 877 34
+e2e_click_button hire_kid
+e2e_click_button shop
 e2e_wait_shot shop-closed 10 "the shop panel is still open after a click on CLOSE SHOP" shop_closed
 [ "$(e2e_count_lines "You hired your first kid!")" -eq 1 ] || e2e_fail "HIRE KID sold a second first kid"
 grep -q -F "Helper hired!" "$GAME_OUT" && e2e_fail "HIRE KID sold another kid"
@@ -82,13 +82,13 @@ e2e_expect_file "$SAVE_S" "PELTERWICK_SAVE_1"$'\n'"${last:-0}"$'\n1\n0\n'
 # --- At the most a save keeps: 100 kids and 100 upgrades --------------------
 e2e_play full 1000000 100 100
 SAVE_F=$PLAY_SAVE
-e2e_click 877 34
+e2e_click_button shop
 e2e_wait_shot shop-full 10 "the shop did not open with 100 kids" shop_open
 e2e_expect_pixel "$SHOT" 333 257 "225,225,230" "MORE KIDS disabled fill at 100 kids"
 e2e_expect_pixel "$SHOT" 333 303 "225,225,230" "SPEED UP disabled fill at 100 upgrades"
-e2e_click 480 273
-e2e_click 480 319
-e2e_click 877 34
+e2e_click_button more_kids
+e2e_click_button speed_up
+e2e_click_button shop
 e2e_wait_shot shop-full-closed 10 "the shop did not close with 100 kids" shop_closed
 grep -q -E "Helper hired!|Throwing speed upgraded!" "$GAME_OUT" && e2e_fail "the shop sold past what a save keeps"
 e2e_close_window

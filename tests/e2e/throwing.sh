@@ -75,7 +75,7 @@ e2e_click 500 160
 # Right clicks: on an empty spot above Bob, on Bob's body and on SHOP.
 e2e_click 800 110 3
 e2e_click "$HIT_X" "$HIT_Y" 3
-e2e_click 877 34 3
+e2e_click_button shop 3
 # The miss has settled once two screenshots 0.3 s apart, longer than any
 # frame of the splat animation, show the same splat around its spot.
 LAST_SUM=""
