@@ -110,28 +110,31 @@ void addToBatch(FadeBatch& b, const BatchPicture& p, int x, int y, int opacity, 
 }
 
 void drawBatch(FadeBatch& b) {
-    std::vector<std::uint32_t> straight(static_cast<std::size_t>(kBatchTileSize) * kBatchTileSize);
+    if (b.touched.empty()) return;
+    if (!b.texture) {
+        b.texture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      kBatchTileSize, kBatchTileSize);
+        if (b.texture) SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+        b.straight.resize(static_cast<std::size_t>(kBatchTileSize) * kBatchTileSize);
+    }
     for (const int index : b.touched) {
         BatchTile& tile = b.tiles[static_cast<std::size_t>(index)];
-        if (!tile.texture) {
-            tile.texture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             kBatchTileSize, kBatchTileSize);
-            if (tile.texture) SDL_SetTextureBlendMode(tile.texture, SDL_BLENDMODE_BLEND);
-        }
         const SDL_Rect& u = tile.used;
         for (int y = 0; y < u.h; ++y) {
             std::uint32_t* row = &tile.premul[static_cast<std::size_t>(u.y + y) * kBatchTileSize + u.x];
-            unpremultiply(&straight[static_cast<std::size_t>(y) * u.w], row, u.w);
+            unpremultiply(&b.straight[static_cast<std::size_t>(y) * u.w], row, u.w);
             std::fill_n(row, u.w, 0u);
         }
-        if (tile.texture) {
-            SDL_UpdateTexture(tile.texture, &u, straight.data(), u.w * kBytesPerPixel);
+        if (b.texture) {
+            // The renderer draws what it was asked to with the texture before
+            // it takes the next tile's pixels.
+            const SDL_Rect at{0, 0, u.w, u.h};
+            SDL_UpdateTexture(b.texture, &at, b.straight.data(), u.w * kBytesPerPixel);
             const int col = index % b.cols, row = index / b.cols;
-            const SDL_FRect src{static_cast<float>(u.x), static_cast<float>(u.y), static_cast<float>(u.w),
-                                static_cast<float>(u.h)};
+            const SDL_FRect src{0, 0, static_cast<float>(u.w), static_cast<float>(u.h)};
             const SDL_FRect dst{static_cast<float>(col * kBatchTileSize + u.x), static_cast<float>(row * kBatchTileSize + u.y),
                                 src.w, src.h};
-            SDL_RenderTexture(gRenderer, tile.texture, &src, &dst);
+            SDL_RenderTexture(gRenderer, b.texture, &src, &dst);
         }
         tile.used = SDL_Rect{0, 0, 0, 0};
     }
@@ -139,14 +142,12 @@ void drawBatch(FadeBatch& b) {
 }
 
 std::size_t batchBytes(const FadeBatch& b) {
-    std::size_t bytes = 0;
-    for (const BatchTile& t : b.tiles)
-        bytes += t.premul.size() * kBytesPerPixel * (t.texture ? 2 : 1);
+    std::size_t bytes = (b.straight.size() + (b.texture ? b.straight.size() : 0)) * kBytesPerPixel;
+    for (const BatchTile& t : b.tiles) bytes += t.premul.size() * kBytesPerPixel;
     return bytes;
 }
 
 void releaseBatch(FadeBatch& b) {
-    for (BatchTile& t : b.tiles)
-        if (t.texture) SDL_DestroyTexture(t.texture);
+    if (b.texture) SDL_DestroyTexture(b.texture);
     b = FadeBatch{};
 }

@@ -18,15 +18,16 @@
 inline constexpr int kBatchTileSize = 128;
 
 struct BatchTile {
-    SDL_Texture* texture = nullptr;     // straight alpha: what is drawn
     std::vector<std::uint32_t> premul;  // premultiplied ARGB of the run; all 0 between runs
     SDL_Rect used{0, 0, 0, 0};          // the part the run touched, tile coordinates
 };
 
 struct FadeBatch {
-    int cols = 0, rows = 0;        // tiles across and down the window
-    std::vector<BatchTile> tiles;  // cols * rows, their pixels made when first touched
-    std::vector<int> touched;      // tiles the run touched, in the order it touched them
+    int cols = 0, rows = 0;            // tiles across and down the window
+    std::vector<BatchTile> tiles;      // cols * rows, their pixels made when first touched
+    std::vector<int> touched;          // tiles the run touched, in the order it touched them
+    SDL_Texture* texture = nullptr;    // one tile in straight alpha, drawn for each tile in turn
+    std::vector<std::uint32_t> straight;  // the tile being drawn, before it goes to the texture
 };
 
 // Where one row of a picture holds anything: [from, to) px.
@@ -52,10 +53,10 @@ void addToBatch(FadeBatch& batch, const BatchPicture& picture, int x, int y, int
 // Draws the tiles the run touched and empties it.
 void drawBatch(FadeBatch& batch);
 
-// Bytes the tiles hold, their textures' included.
+// Bytes the tiles hold, the texture they are drawn through included.
 std::size_t batchBytes(const FadeBatch& batch);
 
-// Destroys the tiles' textures and empties the batch.
+// Destroys the batch's texture and empties it.
 void releaseBatch(FadeBatch& batch);
 
 // Blends n straight-alpha ARGB pixels of src at opacity (0..255) over n

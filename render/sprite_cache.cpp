@@ -183,6 +183,10 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
         set.splats.push_back(s);
         spent += area(s.drawnW, s.drawnH);
     }
+    // A set that composites its fades needs no copies: the old set's go at
+    // once, before the new one's pictures join them (its fades modulate the
+    // few frames until the new set is whole).
+    if (!inPlace && compositesFades(set, c.fades.bytesLimit)) destroyFadedCopies(c.current.faded);
     if (!inPlace && !compositesFades(set, c.fades.bytesLimit)) {
         for (const FadedCopy& f : c.current.faded) {
             if (f.frame >= static_cast<int>(set.splats.size()) || hasFadedCopy(set.faded, f.frame, f.level)) continue;
