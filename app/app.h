@@ -54,7 +54,9 @@ bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int win
 // When the scale is not the one the window was last fitted to (the first
 // pass, a move to a display of another scale, the player's new setting),
 // the window is asked for the size in its units that keeps the logical
-// size it had; the frames go on at that size meanwhile.
+// size it had; the frames go on at that size meanwhile. Read every pass, so
+// whatever SDL's scale events announce (the window's display scale, its
+// pixel size, a display's content scale) is followed by the next pass.
 SDL_Point followDisplayScale(App& app, const WindowScale& scale);
 
 // Whether a pass at now may need the splat frames: a tomato is on its way

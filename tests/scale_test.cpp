@@ -8,7 +8,6 @@
 #include "app/frame.h"
 #include "render/bob_draw.h"
 #include "render/display_scale.h"
-#include "render/kids_draw.h"
 #include "render/sprite_cache.h"
 #include "render/text.h"
 #include "render/tomatoes_draw.h"
@@ -20,9 +19,9 @@
 #include "world/tomatoes.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace {
