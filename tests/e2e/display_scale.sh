@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game on a display at another scale: X11 with Xft.dpi set in the X
-# server's resource database, as GNOME and KDE set it (144 is 150%, 192 is
-# 200%). The window opens at 960 x 540 logical pixels, 960s x 540s device
+# server's resource database, as GNOME and KDE set it (120 is 125%, 144 is
+# 150%, 192 is 200%). The window opens at 960 x 540 logical pixels, 960s x 540s device
 # pixels; its text is rendered at the device's resolution, its strokes s
 # times as thick as at 100% (measured against a run at 96 dpi on the same
 # server); a click at a button's logical position times s toggles its

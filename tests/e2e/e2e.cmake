@@ -70,8 +70,8 @@ foreach(name IN LISTS PELTERWICK_E2E_TESTS)
     TIMEOUT 120)
 endforeach()
 
-# The game on a display at 150% and at 200% (Xft.dpi 144 and 192).
-foreach(dpi 144 192)
+# The game on a display at 125%, 150% and 200% (Xft.dpi 120, 144 and 192).
+foreach(dpi 120 144 192)
   add_test(NAME e2e_display_scale_${dpi}
     COMMAND ${PELTERWICK_BASH} ${PELTERWICK_E2E_DIR}/display_scale.sh
             ${PELTERWICK_GAME_DIR} $<TARGET_FILE:pelterwick>
