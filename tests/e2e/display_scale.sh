@@ -5,7 +5,8 @@
 # pixels; its text is rendered at the device's resolution, its strokes s
 # times as thick as at 100% (measured against a run at 96 dpi on the same
 # server); a click at a button's logical position times s toggles its
-# panel; and a throw at Bob's drawn position scores.
+# panel; and a throw at Bob's drawn position scores. With
+# SDL_RENDER_DRIVER=opengl the window, the text and the click are the same.
 #
 #   bash display_scale.sh GAME_DIR GAME_BINARY XCLOSE PPM_PIXELS DPI
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -114,5 +115,24 @@ e2e_expect_exit_code 0
 # The save does not depend on the scale: the points printed last.
 last=$(grep -F "Tomato Points: " "$GAME_OUT" | tail -n 1 | sed 's/^Tomato Points: //')
 e2e_expect_file "$PLAY_SAVE" "PELTERWICK_SAVE_1"$'\n'"$last"$'\n0\n0\n'
+
+# --- The same with OpenGL ----------------------------------------------------
+# OpenGL takes the scaled coordinates as they are; the text still lands on
+# whole device pixels, its stroke as thick as the software renderer's.
+E2E_RUN_AS=(env SDL_RENDER_DRIVER=opengl)
+e2e_play opengl 0 0 0
+E2E_RUN_AS=()
+size=$(e2e_window_size)
+[ "$size" = "$expected" ] || e2e_fail "with opengl at $DPI dpi the window is $size, expected $expected"
+e2e_shot "hud-$E2E_SCALE_PCT-opengl"
+stroke_gl=$(t_bar_thickness "$SHOT")
+e2e_log "with opengl at $E2E_SCALE_PCT% the T's bar is $stroke_gl px thick"
+awk -v a="$stroke" -v b="$stroke_gl" 'BEGIN { exit !(b > a * 0.95 && b < a * 1.05) }' ||
+    e2e_fail "with opengl the text stroke is $stroke_gl px, with the software renderer $stroke px"
+e2e_click "$(e2e_px 877)" "$(e2e_px 34)"
+e2e_wait_shot "shop-open-$E2E_SCALE_PCT-opengl" 10 "with opengl the shop did not open after a click on SHOP" shop_open
+e2e_close_window
+e2e_wait_exit 20
+e2e_expect_exit_code 0
 
 e2e_log "PASS"
