@@ -5,6 +5,7 @@
 #include "app/frame.h"
 #include "app/process.h"
 #include "app/renderer_choice.h"
+#include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/text.h"
 #include "save/console.h"
@@ -25,10 +26,10 @@
 namespace {
 
 constexpr const char* kFontFile = "ComicNeue-Regular.otf";
-constexpr float kFontSize = 18.0f;
 constexpr const char* kWindowTitle = "Pelterwick";
-constexpr int kWindowW = 960;
-constexpr int kWindowH = 540;
+// Drawn at the device's resolution where the platform can (Wayland,
+// macOS); elsewhere the window's pixels are the device's anyway.
+constexpr SDL_WindowFlags kWindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
 constexpr const char* kBobIdleFile = "bobidle.png";
 constexpr const char* kBobEatFile = "bobeat.png";
 constexpr const char* kSplatFile = "tomato-splat.gif";
@@ -118,9 +119,12 @@ bool startUp(App& app) {
     app.loads = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
     if (!TTF_Init()) return failStartUp(app, "SDL_ttf error: ");
     app.ttfStarted = true;
-    gFont = TTF_OpenFont(kFontFile, kFontSize);
+    gFont = TTF_OpenFont(kFontFile, kFontPointSize);
     if (!gFont) return failStartUp(app, "Could not open Comic Neue font: ");
-    app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
+    // The start size in logical pixels, in the window's units on the display
+    // it opens on.
+    const SDL_Point size = initialWindowSize(app.logicalSize, SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()));
+    app.window = SDL_CreateWindow(kWindowTitle, size.x, size.y, kWindowFlags);
     if (!app.window) return failStartUp(app, "");
     if (!knownDevice) knownDevice = awaitDeviceProbe(probe);
     gRenderer = createGameRenderer(app.window, knownDevice);
@@ -159,12 +163,28 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
     return (flags & kUnseenWindowFlags) == 0;
 }
 
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags) {
-    const Layout layout = updateFrame(g, now, winW, winH);
+bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
+               const WindowScale& scale) {
+    const Layout layout = updateFrame(g, now, winW, winH, scale);
     if (!windowCanBeSeen(flags)) return false;
-    drawFrame(g, pictures, layout, now);
+    drawFrame(g, pictures, layout, now, scale.displayScale);
     SDL_RenderPresent(gRenderer);
     return true;
+}
+
+SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
+    int units[2] = {0, 0};
+    SDL_GetWindowSize(app.window, &units[0], &units[1]);
+    if (scale.displayScale != app.fittedScale) {
+        // A new scale (the window moved to another display, or the player
+        // changed the setting): the window keeps its size in logical pixels.
+        app.fittedScale = scale.displayScale;
+        const SDL_Point want = windowSizeFor(app.logicalSize, scale);
+        if (want.x != units[0] || want.y != units[1]) SDL_SetWindowSize(app.window, want.x, want.y);
+        return app.logicalSize;
+    }
+    app.logicalSize = SDL_Point{windowUnitsToLogical(units[0], scale), windowUnitsToLogical(units[1], scale)};
+    return app.logicalSize;
 }
 
 void runLoopPass(App& app) {
@@ -176,10 +196,9 @@ void runLoopPass(App& app) {
             splatFramesWanted(app.game, now, app.startTicks, pressQueued))
             takeSplatLoad(app);
     }
-    int winW = 0;
-    int winH = 0;
-    SDL_GetWindowSize(app.window, &winW, &winH);
-    playFrame(app.game, app.pictures, now, winW, winH, SDL_GetWindowFlags(app.window));
+    const WindowScale scale = readWindowScale(app.window);
+    const SDL_Point size = followDisplayScale(app, scale);
+    playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
     SDL_Delay(kFrameDelayMs);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/picture_loads.h"
+#include "render/display_scale.h"
 #include "render/pictures.h"
 #include "world/game.h"
 
@@ -11,8 +12,14 @@
 
 #include <cstdint>
 
+// The window's size at the start, in logical pixels.
+inline constexpr int kWindowW = 960;
+inline constexpr int kWindowH = 540;
+
 struct App {
     SDL_Window* window = nullptr;  // the one window
+    SDL_Point logicalSize{kWindowW, kWindowH};  // logical px, the window's size as last seen
+    float fittedScale = 0.0f;      // the display scale the window was last fitted to; 0: not yet
     Game game;                     // everything the game knows
     Pictures pictures;             // what it is drawn with
     PictureLoads loads;            // pictures still being decoded; taken as they are needed
@@ -35,10 +42,21 @@ bool startUp(App& app);
 // minimised, nor hidden, nor covered by other windows.
 bool windowCanBeSeen(SDL_WindowFlags flags);
 
-// A pass's frame at now in a window winW x winH with these flags: the events
-// and the world always, exactly as when drawing; the picture is composed and
-// presented only when the window can be seen. Returns whether it was.
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags);
+// A pass's frame at now in a window winW x winH logical pixels with these
+// flags at this scale: the events and the world always, exactly as when
+// drawing; the picture is composed and presented only when the window can
+// be seen. Returns whether it was.
+bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
+               const WindowScale& scale = {});
+
+// The window's size in logical pixels for this pass at the window's scale.
+// When the scale is not the one the window was last fitted to (the first
+// pass, a move to a display of another scale, the player's new setting),
+// the window is asked for the size in its units that keeps the logical
+// size it had; the frames go on at that size meanwhile. Read every pass, so
+// whatever SDL's scale events announce (the window's display scale, its
+// pixel size, a display's content scale) is followed by the next pass.
+SDL_Point followDisplayScale(App& app, const WindowScale& scale);
 
 // Whether a pass at now may need the splat frames: a tomato is on its way
 // or on screen, a press is waiting to be handled, or kids may throw.

@@ -7,6 +7,7 @@
 #include "render/kids_draw.h"
 #include "render/pictures.h"
 #include "render/renderer.h"
+#include "render/text.h"
 #include "render/tomatoes_draw.h"
 #include "render/widgets.h"
 #include "save/save_file.h"
@@ -25,13 +26,13 @@ float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
     return dt > kMaxDt ? kMaxDt : dt;
 }
 
-Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, const WindowScale& scale) {
     g.lastTicks = g.now;
     g.now = now;
     g.dt = frameDt(now, g.lastTicks);
 
     const Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen);
-    pumpEvents(g, layout, now);
+    pumpEvents(g, layout, now, logicalPerWindowUnit(scale));
     if (takeEndRequest()) g.running = false;  // as closing the window: the last save follows
 
     updateBob(g.bob, g.rng, now, g.dt, layout.bobW, layout.winW);
@@ -45,17 +46,21 @@ Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH) {
     return layout;
 }
 
-void runFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH) {
-    const Layout layout = updateFrame(g, now, winW, winH);
-    drawFrame(g, pictures, layout, now);
+void runFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, const WindowScale& scale) {
+    const Layout layout = updateFrame(g, now, winW, winH, scale);
+    drawFrame(g, pictures, layout, now, scale.displayScale);
 }
 
-void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uint64_t now) {
+void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uint64_t now, float scale) {
+    // Everything below draws in logical pixels; text and the prepared
+    // pictures are made for the device's pixels.
+    SDL_SetRenderScale(gRenderer, scale, scale);
+    useTextScale(scale);
     setDrawColor(kBackgroundColor);
     SDL_RenderClear(gRenderer);
-    drawBob(g.bob, pictures, now, bobRect(g.bob.bobX, layout));
+    drawBob(g.bob, pictures, now, bobRect(g.bob.bobX, layout), scale);
     drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(layout));
-    drawTomatoes(g.tomatoes, pictures, now, layout.winW);
+    drawTomatoes(g.tomatoes, pictures, now, layout.winW, scale);
     drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, layout.shopButton, layout.saveButton,
             layout.savesButton);
     // With both panels open every click goes to the save panel, so it is the
@@ -69,12 +74,12 @@ void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uin
         drawSavePanelContents(g, layout);
     }
     // Pictures for the window's width are made in small steps after frames.
-    advanceSprites(pictures.sprites, spriteSources(pictures, layout), g.tomatoes, now, layout.winW);
+    advanceSprites(pictures.sprites, spriteSources(pictures, layout, scale), g.tomatoes, now, layout.winW, scale);
 }
 
-SpriteSources spriteSources(const Pictures& pictures, const Layout& layout) {
-    // The renderer draws Bob at the whole pixels below his float size.
+SpriteSources spriteSources(const Pictures& pictures, const Layout& layout, float scale) {
+    // The renderer draws Bob at the whole device pixels below his float size.
     return SpriteSources{{pictures.bobIdleTexture, pictures.bobEatTexture},
-                         {static_cast<int>(layout.bobW), static_cast<int>(layout.bobH)},
+                         {static_cast<int>(layout.bobW * scale), static_cast<int>(layout.bobH * scale)},
                          &pictures.splatFrames};
 }

@@ -2,6 +2,7 @@
 // so that a test can play any frame at any time.
 #pragma once
 
+#include "render/display_scale.h"
 #include "render/sprite_cache.h"
 #include "ui/layout.h"
 
@@ -16,19 +17,24 @@ inline constexpr std::uint32_t kFrameDelayMs = 8;
 // dt for a frame at now after one at lastTicks, capped at kMaxDt.
 float frameDt(std::uint64_t now, std::uint64_t lastTicks);
 
-// The work of a frame at now in a window winW x winH before it is drawn:
-// the time step, the layout, the events (a hang-up ends the game like a
-// quit request), the world and the save after a point. Returns the frame's
-// layout.
-Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH);
+// The work of a frame at now in a window winW x winH logical pixels before
+// it is drawn: the time step, the layout, the events (pointer positions
+// taken from the window's units to logical pixels by its scale; a hang-up
+// ends the game like a quit request), the world and the save after a
+// point. Returns the frame's layout.
+Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, const WindowScale& scale = {});
 
-// updateFrame, then the frame drawn into gRenderer (not presented).
-void runFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH);
+// updateFrame, then the frame drawn into gRenderer (not presented) at the
+// window's display scale.
+void runFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, const WindowScale& scale = {});
 
-// Composes one frame into gRenderer, then takes a step towards the pictures
-// prepared for the window's width.
-void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uint64_t now);
+// Composes one frame into gRenderer at scale (device pixels per logical
+// pixel; the render target is the device's size): the renderer's scale and
+// the text follow it, so the layout's logical pixels fill the target. Then
+// takes a step towards the pictures prepared for the window's width at
+// that scale.
+void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uint64_t now, float scale = 1.0f);
 
-// What the prepared pictures are made from in this frame: Bob's two
-// pictures at his drawn size, and the splat frames.
-SpriteSources spriteSources(const Pictures& pictures, const Layout& layout);
+// What the prepared pictures are made from in this frame at scale: Bob's
+// two pictures at his drawn size in device pixels, and the splat frames.
+SpriteSources spriteSources(const Pictures& pictures, const Layout& layout, float scale = 1.0f);

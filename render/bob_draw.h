@@ -9,6 +9,9 @@
 
 struct Pictures;
 
-// Draws Bob's idle or eating picture in his rectangle: from the copy
-// prepared at his size, or the picture itself scaled while there is none.
-void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect);
+// Draws Bob's idle or eating picture in his rectangle (logical px) in a
+// frame at scale (device pixels per logical pixel): from the copy prepared
+// at his size in device pixels, or the picture itself scaled while there
+// is none.
+void drawBob(const Bob& bob, const Pictures& pictures, std::uint64_t now, const SDL_FRect& rect,
+             float scale = 1.0f);

@@ -2,6 +2,7 @@
 #include "render/settled_layer.h"
 
 #include "render/renderer.h"
+#include "render/tomatoes_draw.h"
 
 #include <algorithm>
 
@@ -11,10 +12,11 @@ constexpr std::uint32_t kAlphaShift = 24;
 constexpr std::uint32_t kChannelMask = 0xFFu;
 constexpr int kChannelBits = 8;
 
-// A tomato's left and top edge as the renderer places its float rectangle:
-// truncated to whole pixels.
-SDL_Point spriteCorner(const Tomato& t, float spriteW, float spriteH) {
-    return SDL_Point{static_cast<int>(t.posX - 0.5f * spriteW), static_cast<int>(t.posY - 0.5f * spriteH)};
+// A tomato's left and top edge in device pixels as the renderer places its
+// float rectangle: truncated to whole pixels.
+SDL_Point spriteCorner(const Tomato& t, float spriteW, float spriteH, float scale) {
+    const SDL_FRect r = tomatoSpriteRect(t, spriteW, spriteH, scale);
+    return SDL_Point{static_cast<int>(r.x), static_cast<int>(r.y)};
 }
 
 // Straight-alpha "over": the source pixel on top of the destination pixel.
@@ -44,7 +46,7 @@ long bakeMiss(SettledLayer& layer, const SettledPicture& picture, const Tomato& 
     const SplatSprite& s = *picture.sprite;
     const std::vector<std::uint32_t>& pixels = *picture.pixels;
     if (s.opaque.w == 0 || pixels.empty()) return 0;
-    const SDL_Point corner = spriteCorner(t, picture.spriteW, s.height);
+    const SDL_Point corner = spriteCorner(t, picture.spriteW, s.height, picture.scale);
     const SDL_Rect sprite{corner.x + s.opaque.x, corner.y + s.opaque.y, s.opaque.w, s.opaque.h};
     const int firstCol = std::max(floorDiv(sprite.x, kLayerTileSize), 0);
     const int firstRow = std::max(floorDiv(sprite.y, kLayerTileSize), 0);

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-// Side of a tile of the layer, px.
+// Side of a tile of the layer, device px.
 inline constexpr int kLayerTileSize = 256;
 
 // A square of the layer: straight (not premultiplied) alpha, ARGB.
@@ -38,11 +38,13 @@ struct SettledLayer {
 };
 
 // What a settled miss shows: the animation's last frame at the drawn size.
+// The layer is made in the device pixels of the sprite's scale.
 struct SettledPicture {
     const SplatSprite* sprite = nullptr;                 // the last frame's
     const std::vector<std::uint32_t>* pixels = nullptr;  // its trimmed opaque pixels
-    float spriteW = 0;                                   // px, the tomatoes' drawn width
+    float spriteW = 0;                                   // device px, the tomatoes' drawn width
     int frameCount = 0;                                  // frames of the animation
+    float scale = 1.0f;                                  // device pixels per logical pixel of the tomatoes' positions
 };
 
 // How far the layer reaches into the list.

@@ -2,6 +2,7 @@
 // sprite_cache.h.
 #include "render/sprite_cache.h"
 
+#include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/tomatoes_draw.h"
 
@@ -60,6 +61,9 @@ void adoptSplatSources(SpriteCache& c, const std::vector<SDL_Texture*>& frames) 
     c.failedWinW = -1;
 }
 
+// Whether set was made for a window winW logical pixels wide at scale.
+bool madeFor(const PictureSet& set, int winW, float scale) { return set.winW == winW && set.scale == scale; }
+
 void adoptSources(SpriteCache& c, const SpriteSources& sources) {
     forgetIfOrphaned(c);
     adoptSplatSources(c, *sources.frames);
@@ -80,8 +84,8 @@ FadeSource fadeSource(const PictureSet& set, const std::vector<SDL_Texture*>& fr
 // What the settled misses of set show: its last splat sprite.
 SettledPicture settledPicture(const PictureSet& set) {
     if (set.splats.empty()) return SettledPicture{};
-    return SettledPicture{&set.splats.back(), &set.keptPixels.back(), spriteWidth(set.winW),
-                          static_cast<int>(set.splats.size())};
+    return SettledPicture{&set.splats.back(), &set.keptPixels.back(), set.splats.back().width,
+                          static_cast<int>(set.splats.size()), set.scale};
 }
 
 // Draws one tomato from its sprite; a fading one from its pre-faded copy
@@ -108,18 +112,18 @@ void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, bool w
     }
     // Pictures of another width are drawn at their own size, centred where
     // the tomato is, until the set for this width is made: scaling hundreds
-    // of them would cost several times a frame's work.
-    const float w = spriteWidth(set.winW);
-    drawPiece(*sprite, s.drawnW, s.drawnH, SDL_FRect{t.posX - 0.5f * w, t.posY - 0.5f * s.height, w, s.height}, alphaMod);
+    // of them would cost several times a frame's work. They are drawn in the
+    // set's device pixels.
+    drawPiece(*sprite, s.drawnW, s.drawnH, tomatoSpriteRect(t, s.width, s.height, set.scale), alphaMod);
 }
 
 // Draws the tomatoes from first on, where the set composites fades: every
 // tomato whose frame's pixels are kept joins the run, the others end it and
-// are drawn from their sprites (they are never fading).
+// are drawn from their sprites (they are never fading). winW x winH: the
+// target in the set's device pixels.
 void drawTomatoesComposited(SpriteCache& c, const std::vector<Tomato>& tomatoes, std::size_t first,
                             std::uint64_t now, int winW, int winH) {
     PictureSet& set = c.current;
-    const float w = spriteWidth(set.winW);
     for (std::size_t i = first; i < tomatoes.size(); ++i) {
         const Tomato& t = tomatoes[i];
         if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) continue;
@@ -133,8 +137,10 @@ void drawTomatoesComposited(SpriteCache& c, const std::vector<Tomato>& tomatoes,
         }
         const int opacity = tomatoOpacity(t, now);
         if (fadeLevel(opacity) == 0) continue;  // too faint to show, as with copies
-        const int x = static_cast<int>(t.posX - 0.5f * w) + s.opaque.x;
-        const int y = static_cast<int>(t.posY - 0.5f * s.height) + s.opaque.y;
+        // Where drawPiece would put the sprite one to one, in the set's device pixels.
+        const SDL_FRect at = tomatoSpriteRect(t, s.width, s.height, set.scale);
+        const int x = static_cast<int>(at.x) + s.opaque.x;
+        const int y = static_cast<int>(at.y) + s.opaque.y;
         addToBatch(c.batch, BatchPicture{kept.data(), set.keptSpans[f].data(), s.opaque.w, s.opaque.h}, x, y, opacity,
                    winW, winH);
     }
@@ -153,12 +159,13 @@ bool hasBobCopy(const PictureSet& set, SDL_Texture* source) {
 // pictures, the splat sprites, copies of the faded ones the current set
 // uses, and the layer; the set then becomes the current one.
 Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
-                 std::uint64_t now, int winW, long budget) {
-    const bool inPlace = c.current.winW == winW;
+                 std::uint64_t now, int winW, float scale, long budget) {
+    const bool inPlace = madeFor(c.current, winW, scale);
     PictureSet& set = inPlace ? c.current : c.next;
-    if (!inPlace && set.winW != winW) {
+    if (!inPlace && !madeFor(set, winW, scale)) {
         releaseSet(set);
         set.winW = winW;
+        set.scale = scale;
     }
     long spent = 0;
     for (SDL_Texture* source : c.bobSources) {
@@ -178,7 +185,7 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
         set.keptPixels.resize(frames.size());
         set.keptSpans.resize(frames.size());
         const bool fades = static_cast<int>(i) >= fadeThreshold(static_cast<int>(frames.size()));
-        if (!makeSplatSprite(frames[i], winW, s, fades ? &set.keptPixels[i] : nullptr)) return Step::Failed;
+        if (!makeSplatSprite(frames[i], winW, scale, s, fades ? &set.keptPixels[i] : nullptr)) return Step::Failed;
         if (fades) set.keptSpans[i] = rowSpans(set.keptPixels[i], s.opaque.w, s.opaque.h);
         set.splats.push_back(s);
         spent += area(s.drawnW, s.drawnH);
@@ -210,37 +217,42 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
 }
 
 Step step(SpriteCache& c, const SpriteSources& sources, const std::vector<Tomato>& tomatoes, std::uint64_t now,
-          int winW, long budget) {
-    if (c.failedWinW == winW) return Step::Failed;
-    const Step s = makeSetStep(c, sources, tomatoes, now, winW, budget);
+          int winW, float scale, long budget) {
+    if (c.failedWinW == winW && c.failedScale == scale) return Step::Failed;
+    const Step s = makeSetStep(c, sources, tomatoes, now, winW, scale, budget);
     if (s == Step::Failed) {
         releaseSet(c.next);
         c.failedWinW = winW;
+        c.failedScale = scale;
     }
     return s;
 }
 
-bool setIsWhole(const SpriteCache& c, const SpriteSources& sources, int winW) {
+bool setIsWhole(const SpriteCache& c, const SpriteSources& sources, int winW, float scale) {
     const PictureSet& set = c.current;
-    return set.winW == winW && set.splats.size() == sources.frames->size() &&
+    return madeFor(set, winW, scale) && set.splats.size() == sources.frames->size() &&
            std::all_of(c.bobSources.begin(), c.bobSources.end(),
                        [&](SDL_Texture* s) { return !s || hasBobCopy(set, s); });
 }
 
 }  // namespace
 
-bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst) {
+bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst, float scale) {
     if (!picture || !gRenderer || cache.renderer != gRenderer) return false;
-    for (const ScaledPicture& p : cache.current.bob)
+    const PictureSet& set = cache.current;
+    for (const ScaledPicture& p : set.bob)
         if (p.source == picture) {
-            drawPiece(p.sprite, p.drawnW, p.drawnH, dst, kOpaque);
+            // In the set's device pixels: one to one at the scale it was made at.
+            beginDrawScale(scale / set.scale);
+            drawPiece(p.sprite, p.drawnW, p.drawnH, deviceRect(dst, set.scale), kOpaque);
+            endDrawScale(scale);
             return true;
         }
     return false;
 }
 
 bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
-                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW) {
+                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale) {
     if (!gRenderer) return false;
     forgetIfOrphaned(cache);
     adoptSplatSources(cache, frames);
@@ -250,17 +262,20 @@ bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& fram
     // The settled front of the list in one go, then the rest one by one, in
     // launch order. While a set for a new width is being made, the layer
     // stays as it was made.
-    const long bakeBudget = set.winW == winW ? kNoLimit : 0;
+    const long bakeBudget = madeFor(set, winW, scale) ? kNoLimit : 0;
     const std::size_t first = bakeSettledFront(set.layer, settledPicture(set), tomatoes, now, bakeBudget).first;
+    // In the set's device pixels: one to one at the scale it was made at.
+    beginDrawScale(scale / set.scale);
     drawLayer(set.layer);
-    int outW = 0, outH = 0;
-    SDL_GetCurrentRenderOutputSize(gRenderer, &outW, &outH);
     const bool composites = compositesFades(set, cache.fades.bytesLimit);
-    if (set.winW == winW && composites) {
+    if (madeFor(set, winW, scale) && composites) {
+        int outW = 0, outH = 0;  // device pixels, drawn one to one
+        SDL_GetCurrentRenderOutputSize(gRenderer, &outW, &outH);
         drawTomatoesComposited(cache, tomatoes, first, now, outW, outH);
-        return true;
+    } else {
+        for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now, !composites);
     }
-    for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now, !composites);
+    endDrawScale(scale);
     return true;
 }
 
@@ -271,24 +286,27 @@ bool compositesFades(const PictureSet& set, std::size_t bytesLimit) {
 }
 
 void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
-                    std::uint64_t now, int winW) {
+                    std::uint64_t now, int winW, float scale) {
     if (!gRenderer) return;
     adoptSources(cache, sources);
-    if (winW != cache.seenWinW) {
+    if (winW != cache.seenWinW || scale != cache.seenScale) {
         cache.seenWinW = winW;
+        cache.seenScale = scale;
         cache.seenSince = now;
     }
-    if (now - cache.seenSince < kSettleMs || setIsWhole(cache, sources, winW)) return;
-    step(cache, sources, tomatoes, now, winW, kStepPixels);
+    if (now - cache.seenSince < kSettleMs || setIsWhole(cache, sources, winW, scale)) return;
+    step(cache, sources, tomatoes, now, winW, scale, kStepPixels);
 }
 
 bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
-                       std::uint64_t now, int winW) {
+                       std::uint64_t now, int winW, float scale) {
     if (!gRenderer) return false;
     adoptSources(cache, sources);
     cache.seenWinW = winW;
+    cache.seenScale = scale;
     cache.seenSince = now - std::min(now, kSettleMs);
-    return setIsWhole(cache, sources, winW) || step(cache, sources, tomatoes, now, winW, kNoLimit) == Step::Whole;
+    return setIsWhole(cache, sources, winW, scale) ||
+           step(cache, sources, tomatoes, now, winW, scale, kNoLimit) == Step::Whole;
 }
 
 std::size_t spriteCacheBytes(const SpriteCache& cache) {

@@ -1,12 +1,15 @@
-// Pictures prepared for the window's width, so that a frame draws Bob and
-// the tomatoes as plain one-to-one copies: Bob's pictures and every splat
-// frame scaled to their drawn size and trimmed (sprite_pixels), copies of
+// Pictures prepared for the window's width in device pixels, so that a
+// frame draws Bob and the tomatoes as plain one-to-one copies at the
+// device's resolution: Bob's pictures and every splat frame scaled to their
+// drawn size in device pixels and trimmed (sprite_pixels), copies of
 // the frames a hit fades on pre-faded to steps of opacity (faded_copies),
 // and the layer of tomatoes that can no longer change (settled_layer).
 //
-// Preparing costs time, so it never holds up a frame: once the window's
-// width has been still for kSettleMs (at the start, and after every change
-// of width), the cache makes a whole set of pictures for it in steps, about
+// A set is made for one device width: the window's width in logical pixels
+// and the display's scale (device pixels per logical pixel), the two that
+// fix every drawn size. Preparing costs time, so it never holds up a frame:
+// once that width has been still for kSettleMs (at the start, and after
+// every change of width or scale), the cache makes a whole set of pictures for it in steps, about
 // kStepPixels of work after each drawn frame, while the frames go on drawing
 // from the previous set: Bob scaled by the renderer, the tomatoes at their
 // previous size (before the first set, from the source pictures
@@ -38,9 +41,10 @@ inline constexpr std::uint64_t kSettleMs = 150;
 // least one.
 inline constexpr long kStepPixels = 600'000;
 
-// Every picture prepared for one window width.
+// Every picture prepared for one window width at one scale.
 struct PictureSet {
-    int winW = -1;                          // the width they were made for; -1: an empty set
+    int winW = -1;                          // logical px, the width they were made for; -1: an empty set
+    float scale = 1.0f;                     // device pixels per logical pixel they were made at
     std::vector<ScaledPicture> bob;         // Bob's pictures
     std::vector<SplatSprite> splats;        // one per splat frame, or none
     // The trimmed opaque pixels (ARGB) of the frames a hit fades on, the last
@@ -58,48 +62,53 @@ struct SpriteCache {
     std::vector<SDL_Texture*> bobSources;      // Bob's pictures the sets are made from
     PictureSet current;                        // what frames draw from
     PictureSet next;                           // being made for the settled width
-    int seenWinW = -1;                         // the width of the latest drawn frame
-    std::uint64_t seenSince = 0;               // ms, since when it has been that width
-    int failedWinW = -1;                       // a width whose set could not be made
+    int seenWinW = -1;                         // logical px, the width of the latest drawn frame
+    float seenScale = 1.0f;                    // the scale of the latest drawn frame
+    std::uint64_t seenSince = 0;               // ms, since when it has been that width and scale
+    int failedWinW = -1;                       // logical px, a width whose set could not be made...
+    float failedScale = 1.0f;                  // ...at this scale
     FadeBudget fades;                          // what making pre-faded copies may spend
     FadeBatch batch;                           // tomatoes composited on the CPU, where copies do not fit
 };
 
-// Draws picture into dst from the prepared copy of it: one to one when it
-// was made at dst's size, scaled from an older size while a new set is
-// being made. Returns false when there is no copy of it; the caller then
-// draws the picture itself.
-bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst);
+// Draws picture into dst (logical px) in a frame at scale (device pixels
+// per logical pixel) from the prepared copy of it: one to one when it was
+// made at dst's size in device pixels, scaled from an older size or scale
+// while a new set is being made. Returns false when there is no copy of
+// it; the caller then draws the picture itself.
+bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst, float scale = 1.0f);
 
 // Whether the set draws the tomatoes of the frames hits fade on in runs
 // composited on the CPU (fade_batch) rather than from pre-faded copies:
 // where the copies of every level would not fit within bytesLimit.
 bool compositesFades(const PictureSet& set, std::size_t bytesLimit);
 
-// Draws every tomato from the prepared pictures: the settled layer, then
-// the rest one by one in launch order. Returns false when no set of splat
-// sprites exists yet (the caller then draws the tomatoes from the frames).
+// Draws every tomato from the prepared pictures in a frame winW logical
+// pixels wide at scale: the settled layer, then the rest one by one in
+// launch order. Returns false when no set of splat sprites exists yet (the
+// caller then draws the tomatoes from the frames).
 bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
-                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW);
+                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale = 1.0f);
 
 // The pictures the sets are made from: Bob's, at his drawn size in the
 // frame's window, and the splat frames.
 struct SpriteSources {
     std::vector<SDL_Texture*> bob;
-    SDL_Point bobSize{0, 0};  // px, Bob's drawn width and height as the renderer truncates them
+    SDL_Point bobSize{0, 0};  // device px, Bob's drawn width and height as the renderer truncates them
     const std::vector<SDL_Texture*>* frames = nullptr;
 };
 
-// After a drawn frame of width winW at now: notes the width, and once it
-// has been still for kSettleMs does one step of making the set for it.
+// After a drawn frame of width winW (logical px) at scale at now: notes the
+// width and scale, and once they have been still for kSettleMs does one
+// step of making the set for them.
 void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
-                    std::uint64_t now, int winW);
+                    std::uint64_t now, int winW, float scale = 1.0f);
 
-// Makes the whole set for winW at once (what advanceSprites does over many
-// frames): for tests and measurements that want the prepared pictures now.
-// Returns false when they cannot be made.
+// Makes the whole set for winW at scale at once (what advanceSprites does
+// over many frames): for tests and measurements that want the prepared
+// pictures now. Returns false when they cannot be made.
 bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
-                       std::uint64_t now, int winW);
+                       std::uint64_t now, int winW, float scale = 1.0f);
 
 // Bytes of pixels the cache's pictures hold, kept copies included.
 std::size_t spriteCacheBytes(const SpriteCache& cache);

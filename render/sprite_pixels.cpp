@@ -128,13 +128,15 @@ bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std
     return true;
 }
 
-bool makeSplatSprite(SDL_Texture* source, int winW, SplatSprite& out, std::vector<std::uint32_t>* keep) {
+bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& out,
+                     std::vector<std::uint32_t>* keep) {
     const float spriteW = spriteWidth(winW);
     float texW = 0, texH = 0;
     SDL_GetTextureSize(source, &texW, &texH);
-    out.height = spriteHeight(spriteW, texW, texH);
+    out.width = spriteW * scale;
+    out.height = spriteHeight(spriteW, texW, texH) * scale;
     // The renderer draws a sprite at the whole pixels below its float size.
-    out.drawnW = static_cast<int>(spriteW);
+    out.drawnW = static_cast<int>(out.width);
     out.drawnH = static_cast<int>(out.height);
     return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, keep);
 }

@@ -1,7 +1,7 @@
-// Pictures at the size they are drawn, made once so that a frame copies
-// them one to one: a texture scaled the way the renderer scales it, read
-// back as ARGB pixels, trimmed to its visible part, and drawn again at its
-// place in the untrimmed picture.
+// Pictures at the size they are drawn, in device pixels, made once so that
+// a frame copies them one to one: a texture scaled the way the renderer
+// scales it, read back as ARGB pixels, trimmed to its visible part, and
+// drawn again at its place in the untrimmed picture.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -15,21 +15,22 @@ inline constexpr int kOpaque = 255;
 // One picture at its drawn size, trimmed to its visible pixels.
 struct Sprite {
     SDL_Texture* texture = nullptr;  // nullptr when nothing of it is visible
-    int x = 0, y = 0;                // px, where the trimmed part sits in the untrimmed picture
-    int w = 0, h = 0;                // px, size of the trimmed part
+    int x = 0, y = 0;                // device px, where the trimmed part sits in the untrimmed picture
+    int w = 0, h = 0;                // device px, size of the trimmed part
 };
 
 // Bob's picture scaled to his drawn size.
 struct ScaledPicture {
     SDL_Texture* source = nullptr;  // the picture it was made from
-    int drawnW = 0, drawnH = 0;     // px, untrimmed size
+    int drawnW = 0, drawnH = 0;     // device px, untrimmed size
     Sprite sprite;
 };
 
 // One splat frame at the tomatoes' drawn size.
 struct SplatSprite {
-    float height = 0;            // px, untrimmed height at the drawn width, before truncation
-    int drawnW = 0, drawnH = 0;  // px, untrimmed size, as the renderer truncates it
+    float width = 0;             // device px, untrimmed width, before truncation
+    float height = 0;            // device px, untrimmed height at that width, before truncation
+    int drawnW = 0, drawnH = 0;  // device px, untrimmed size, as the renderer truncates it
     Sprite opaque;               // at full opacity
 };
 
@@ -61,12 +62,15 @@ SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h);
 // pixels go to keep when asked for. False when it cannot be made.
 bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* keep);
 
-// One splat frame scaled to the tomatoes' size in a window winW wide, and
-// trimmed; its trimmed pixels go to keep when asked for.
-bool makeSplatSprite(SDL_Texture* source, int winW, SplatSprite& out, std::vector<std::uint32_t>* keep);
+// One splat frame scaled to the tomatoes' size in a window winW logical
+// pixels wide, in device pixels at scale (device pixels per logical pixel),
+// and trimmed; its trimmed pixels go to keep when asked for.
+bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& out,
+                     std::vector<std::uint32_t>* keep);
 
 // Draws sprite, a piece of a picture whose untrimmed size is drawnW x
-// drawnH, into the untrimmed rectangle dst: one to one when the sizes agree
+// drawnH, into the untrimmed rectangle dst, given in the same pixels as the
+// sprite (the renderer's scale is the caller's): one to one when the sizes agree
 // (the piece then lands on the pixels it has in the untrimmed picture,
 // which the renderer places by truncating dst's corner), scaled otherwise;
 // faded by alphaMod.

@@ -1,7 +1,9 @@
-// Text drawing: each text and colour is rendered once with the font and kept
-// as a texture; the least recently drawn textures make room for new ones.
+// Text drawing: each text and colour is rendered once with the font, at the
+// display's scale, and kept as a texture; the least recently drawn textures
+// make room for new ones.
 #include "render/text.h"
 
+#include "render/display_scale.h"
 #include "save/console.h"
 
 #include <iostream>
@@ -19,7 +21,21 @@ void destroyEntry(CachedText& entry) {
     entry.texture = nullptr;
 }
 
+// The font renders at the size for the cache's scale.
+void sizeFontFor(float scale) {
+    const float pt = textPointSize(scale);
+    if (TTF_GetFontSize(gFont) != pt) TTF_SetFontSize(gFont, pt);
+}
+
 }  // namespace
+
+float textPointSize(float scale) { return kFontPointSize * scale; }
+
+void useTextScale(float scale) {
+    if (scale == gTextCache.scale) return;
+    clearTextCache();
+    gTextCache.scale = scale;
+}
 
 std::string textCacheKey(std::string_view text, SDL_Color color) {
     std::string key(text);
@@ -42,14 +58,15 @@ void drawText(float x, float y, std::string_view text, SDL_Color color) {
     if (it != gTextCache.entries.end()) {
         gTextCache.recency.splice(gTextCache.recency.begin(), gTextCache.recency, it->second.recency);
     } else {
+        sizeFontFor(gTextCache.scale);
         SDL_Surface* surface = TTF_RenderText_Blended(gFont, text.data(), text.size(), color);
         if (!surface) {
             writeLine(std::cerr, std::string("Text rendering failed: ") + SDL_GetError());
             return;
         }
         SDL_Texture* texture = SDL_CreateTextureFromSurface(gRenderer, surface);
-        const float w = static_cast<float>(surface->w);
-        const float h = static_cast<float>(surface->h);
+        const float w = static_cast<float>(surface->w) / gTextCache.scale;
+        const float h = static_cast<float>(surface->h) / gTextCache.scale;
         SDL_DestroySurface(surface);
         if (!texture) return;
 
@@ -64,12 +81,25 @@ void drawText(float x, float y, std::string_view text, SDL_Color color) {
                  .first;
     }
 
-    const SDL_FRect dst{x, y, it->second.w, it->second.h};
+    const float scale = gTextCache.scale;
+    if (scale == 1.0f) {
+        const SDL_FRect dst{x, y, it->second.w, it->second.h};
+        SDL_RenderTexture(gRenderer, it->second.texture, nullptr, &dst);
+        return;
+    }
+    // Rendered at the device's resolution: one texture pixel to one device
+    // pixel, on whole device pixels.
+    float pixelsW = 0, pixelsH = 0;
+    SDL_GetTextureSize(it->second.texture, &pixelsW, &pixelsH);
+    const SDL_FRect dst{devicePosition(x, scale), devicePosition(y, scale), pixelsW, pixelsH};
+    beginDrawScale(1.0f);
     SDL_RenderTexture(gRenderer, it->second.texture, nullptr, &dst);
+    endDrawScale(scale);
 }
 
 void clearTextCache() {
     for (auto& [key, entry] : gTextCache.entries) destroyEntry(entry);
     gTextCache.entries.clear();
     gTextCache.recency.clear();
+    gTextCache.scale = 1.0f;
 }

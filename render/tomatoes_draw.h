@@ -22,6 +22,11 @@ float spriteWidth(int winW);
 // (its width when the frame has no size).
 float spriteHeight(float spriteW, float frameW, float frameH);
 
+// Where a tomato's picture of spriteW x spriteH device pixels lies, in the
+// device pixels of scale (device pixels per logical pixel): centred on the
+// tomato.
+SDL_FRect tomatoSpriteRect(const Tomato& t, float spriteW, float spriteH, float scale);
+
 // The frame a tomato shows, or nullptr when frames has none at its index.
 SDL_Texture* shownFrame(const Tomato& t, const std::vector<SDL_Texture*>& frames);
 
@@ -33,6 +38,8 @@ void drawTomatoesFromFrames(const std::vector<Tomato>& tomatoes, const std::vect
                             std::uint64_t now, int winW);
 
 // Draws every tomato in launch order, from the prepared pictures (scaled
-// while pictures for a new width are being made), or straight from the
-// frames before any are made; red squares without frames.
-void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::uint64_t now, int winW);
+// while pictures for a new width or scale are being made), or straight from
+// the frames before any are made; red squares without frames. winW is in
+// logical pixels, scale the frame's device pixels per logical pixel.
+void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::uint64_t now, int winW,
+                  float scale = 1.0f);

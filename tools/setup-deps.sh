@@ -56,7 +56,7 @@ sdl_pkgs=(libsdl3-dev libsdl3-image-dev libsdl3-ttf-dev)
 sdl_build_pkgs=(libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev
     libxfixes-dev libxss-dev libxkbcommon-dev libfreetype-dev libharfbuzz-dev
     libpng-dev zlib1g-dev libgl1 libegl1 libgl-dev libegl-dev)
-test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool imagemagick appstream strace)
+test_pkgs=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-xserver-utils imagemagick appstream strace)
 # The renderer tests ask SDL's default renderer, which draws with OpenGL:
 # Mesa's GLX and EGL drivers, on the CPU (llvmpipe) where there is no GPU.
 test_pkgs+=(libgl1 libglx-mesa0 libegl1 libegl-mesa0 libgl1-mesa-dri)

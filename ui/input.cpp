@@ -14,7 +14,11 @@ bool isCopiedTouch(SDL_TouchID touchID) {
     return touchID == SDL_PEN_TOUCHID || touchID == SDL_MOUSE_TOUCHID;
 }
 
-void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
+SDL_FPoint logicalPointer(float x, float y, float logicalPerUnit) {
+    return SDL_FPoint{x * logicalPerUnit, y * logicalPerUnit};
+}
+
+void pumpEvents(Game& g, const Layout& layout, std::uint64_t now, float logicalPerUnit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -24,7 +28,10 @@ void pumpEvents(Game& g, const Layout& layout, std::uint64_t now) {
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             // A touch also arrives as a finger event; its mouse copy would act twice.
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-            routeClick(g, layout, e.button.x, e.button.y, now);
+            {
+                const SDL_FPoint p = logicalPointer(e.button.x, e.button.y, logicalPerUnit);
+                routeClick(g, layout, p.x, p.y, now);
+            }
             break;
         case SDL_EVENT_FINGER_DOWN:
             // A pen tap, and a mouse press while SDL copies the mouse to touch,

@@ -72,6 +72,18 @@ foreach(name IN LISTS PELTERWICK_E2E_TESTS)
     TIMEOUT 120)
 endforeach()
 
+# The game on a display at 125%, 150% and 200% (Xft.dpi 120, 144 and 192).
+foreach(dpi 120 144 192)
+  add_test(NAME e2e_display_scale_${dpi}
+    COMMAND ${PELTERWICK_BASH} ${PELTERWICK_E2E_DIR}/display_scale.sh
+            ${PELTERWICK_GAME_DIR} $<TARGET_FILE:pelterwick>
+            $<TARGET_FILE:pelterwick_xclose> $<TARGET_FILE:pelterwick_ppm_pixels> ${dpi})
+  set_tests_properties(e2e_display_scale_${dpi} PROPERTIES
+    LABELS e2e
+    ENVIRONMENT "${PELTERWICK_E2E_ENVIRONMENT}"
+    TIMEOUT 120)
+endforeach()
+
 # The installed game, started through its launcher.
 add_test(NAME e2e_install
   COMMAND ${PELTERWICK_BASH} ${PELTERWICK_E2E_DIR}/install.sh

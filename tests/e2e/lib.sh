@@ -18,6 +18,11 @@ set -u
 
 E2E_SCREEN_W=1280
 E2E_SCREEN_H=800
+# The display scale the game is expected at, in percent: what Xft.dpi in
+# the X server's resource database says (96 dpi is 100%). Window
+# coordinates are device pixels, so e2e_px turns the game's logical pixels
+# into them.
+E2E_SCALE_PCT=100
 E2E_NAME=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_TMP=""
@@ -171,6 +176,22 @@ e2e_setup() {
     e2e_start_xvfb
 }
 
+# A length or position in the game's logical pixels, in the window's
+# pixels at the current scale (rounded down, as the renderer places it).
+e2e_px() { printf '%s\n' $(($1 * E2E_SCALE_PCT / 100)); }
+
+# Sets the X server's Xft.dpi, which SDL reads as the display's scale when
+# the game starts (192 is 200%), and the scale the checks here expect.
+# Needs xrdb (x11-xserver-utils). e2e_set_dpi DPI
+e2e_set_dpi() {
+    local dpi=$1
+    e2e_require_tool xrdb
+    printf 'Xft.dpi: %s\n' "$dpi" | xrdb -merge - || e2e_fail "xrdb could not set Xft.dpi to $dpi"
+    xrdb -query | grep -qx "Xft.dpi:[[:space:]]*$dpi" || e2e_fail "the X server does not hold Xft.dpi $dpi: $(xrdb -query)"
+    E2E_SCALE_PCT=$((dpi * 100 / 96))
+    e2e_log "Xft.dpi $dpi: the display at $E2E_SCALE_PCT%"
+}
+
 # Starts a private X server; Xvfb itself picks a free display number and
 # writes it to the file descriptor given with -displayfd once it is ready.
 e2e_start_xvfb() {
@@ -190,6 +211,8 @@ e2e_start_xvfb() {
     export DISPLAY=":$(head -n 1 "$displayfile")"
     unset XAUTHORITY
     e2e_log "Xvfb (pid $pid) on display $DISPLAY"
+    # A script that sets E2E_DPI before e2e_setup gets a display at that scale.
+    [ -z "${E2E_DPI:-}" ] || e2e_set_dpi "$E2E_DPI"
 }
 
 # Makes a fresh, empty home directory; its path goes to NEW_HOME.
@@ -303,8 +326,8 @@ e2e_wait_window() {
         ids=$(xdotool search --onlyvisible --name '^Pelterwick$' 2>/dev/null)
         if [ "$(printf '%s\n' "$ids" | grep -c .)" -eq 1 ] &&
             timeout -k 1 5 "$E2E_IMPORT" -silent -window "$ids" -depth 8 "ppm:$path" 2>/dev/null &&
-            [ "$(e2e_pixel "$path" 480 110)" = "255,255,255" ]; then
-            n=$(e2e_count "$path" 15 12 185 20 'r > g + 60 && r > b + 40')
+            [ "$(e2e_pixel "$path" "$(e2e_px 480)" "$(e2e_px 110)")" = "255,255,255" ]; then
+            n=$(e2e_count "$path" "$(e2e_px 15)" "$(e2e_px 12)" "$(e2e_px 185)" "$(e2e_px 20)" 'r > g + 60 && r > b + 40')
             if [ "$n" -gt 0 ] 2>/dev/null; then
                 WID=$ids
                 SHOT=$path
