@@ -211,34 +211,39 @@ __attribute__((target_clones("avx2", "default"))) void blendRow(std::uint32_t* d
     }
 }
 
+// The picture the floor composites into: w x h opaque ARGB pixels.
+struct Canvas {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+};
+
 // A trimmed picture whose untrimmed top-left corner is at (left, top).
-void blendPicture(std::vector<std::uint32_t>& buf, const Pixels& p, int left, int top, int opacity) {
+void blendPicture(Canvas& c, const Pixels& p, int left, int top, int opacity) {
     left += p.x;
     top += p.y;
-    const int x0 = std::max(0, -left), x1 = std::min(p.w, kWinW - left);
-    const int y0 = std::max(0, -top), y1 = std::min(p.h, kWinH - top);
+    const int x0 = std::max(0, -left), x1 = std::min(p.w, c.w - left);
+    const int y0 = std::max(0, -top), y1 = std::min(p.h, c.h - top);
     const std::uint32_t scale = static_cast<std::uint32_t>(opacity) + (opacity == 255 ? 1 : 0);
     for (int y = y0; y < y1 && x0 < x1; ++y)
-        blendRow(&buf[static_cast<std::size_t>(top + y) * kWinW + left + x0], &p.px[static_cast<std::size_t>(y) * p.w + x0],
+        blendRow(&c.px[static_cast<std::size_t>(top + y) * c.w + left + x0], &p.px[static_cast<std::size_t>(y) * p.w + x0],
                  x1 - x0, scale);
 }
 
-void blendRect(std::vector<std::uint32_t>& buf, float fx, float fy, float fw, float fh, int alpha) {
+void blendRect(Canvas& c, float fx, float fy, float fw, float fh, int alpha) {
     const int x0 = std::max(0, static_cast<int>(fx)), y0 = std::max(0, static_cast<int>(fy));
-    const int x1 = std::min(kWinW, static_cast<int>(fx + fw)), y1 = std::min(kWinH, static_cast<int>(fy + fh));
+    const int x1 = std::min(c.w, static_cast<int>(fx + fw)), y1 = std::min(c.h, static_cast<int>(fy + fh));
     if (x1 <= x0) return;
-    static const std::vector<std::uint32_t> black(kWinW, 0xFF000000u);
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(x1 - x0), 0xFF000000u);
     for (int y = y0; y < y1; ++y)
-        blendRow(&buf[static_cast<std::size_t>(y) * kWinW + x0], black.data(), x1 - x0,
+        blendRow(&c.px[static_cast<std::size_t>(y) * c.w + x0], black.data(), x1 - x0,
                  static_cast<std::uint32_t>(alpha) + (alpha == 255 ? 1 : 0));
 }
 
 // The world of the game's current state composited into buf: white, Bob,
 // the kids' rectangles (their thin lines left out), every tomato at its
 // opacity in launch order.
-void compositeWorld(const Game& g, const Layout& l, const FloorPictures& f, std::uint64_t now,
-                    std::vector<std::uint32_t>& buf) {
-    std::fill(buf.begin(), buf.end(), 0xFFFFFFFFu);
+void compositeWorld(const Game& g, const Layout& l, const FloorPictures& f, std::uint64_t now, Canvas& buf) {
+    std::fill(buf.px.begin(), buf.px.end(), 0xFFFFFFFFu);
     blendPicture(buf, now - g.bob.bobLastEat < kBobEatShowMs ? f.bobEat : f.bobIdle, static_cast<int>(g.bob.bobX),
                  static_cast<int>(l.bobY), 255);
     constexpr int kOutlineAlpha[] = {30, 25, 20, 15};
@@ -264,10 +269,11 @@ void compositeWorld(const Game& g, const Layout& l, const FloorPictures& f, std:
     }
 }
 
-Figures measureFloor(const Game& g, std::uint64_t now) {
-    const Layout l = computeLayout(kWinW, kWinH, false, false);
+// The floor of the game's current state in a window w x h.
+Figures measureFloor(const Game& g, std::uint64_t now, int w = kWinW, int h = kWinH) {
+    const Layout l = computeLayout(w, h, false, false);
     const FloorPictures f = loadFloorPictures(l);
-    std::vector<std::uint32_t> buf(static_cast<std::size_t>(kWinW) * kWinH);
+    Canvas buf{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
     std::vector<double> samples;
     for (int i = 0; i < kFloorRuns; ++i) {
         const auto start = Clock::now();
@@ -510,6 +516,7 @@ int runRows(bool software, bool quick) {
         report((std::string("drag") + size.key).c_str(), b.measureDrag(size.w, size.h));
         b.reset(kBusyKids, kFullSpeed);
         report((std::string("kids100at") + size.key).c_str(), b.measure());
+        if (software) report((std::string("floorat") + size.key).c_str(), measureFloor(g, b.now, size.w, size.h));
         reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app.pictures.sprites)));
     }
     b.resize(kWinW, kWinH);
@@ -674,6 +681,8 @@ int main(int argc, char** argv) {
     printRow("drag 960x540 to 3840x2160 (p99 = longest)", "drag3840", sw, def);
     printRow("floor: 100 kids, plain C++ loop", "floor", sw, def);
     printRow("floor: 100 kids + 5,000 misses, plain loop", "floormisses", sw, def);
+    printRow("floor: 100 kids at 1920x1080, plain loop", "floorat1920", sw, def);
+    printRow("floor: 100 kids at 3840x2160, plain loop", "floorat3840", sw, def);
     printRow(quick ? "100 kids, before the simulated minute" : "100 kids, before the simulated hour", "hourbefore", sw, def);
     printRow(quick ? "100 kids, after the simulated minute" : "100 kids, after the simulated hour", "hourafter", sw, def);
     printRow("one save, fsynced to a disk folder", "save", sw, def);
