@@ -25,12 +25,6 @@ TomatoPhase nextPhase(TomatoPhase phase, bool missed, TomatoEvent event) {
     return phase;
 }
 
-bool hasLanded(const Tomato& t) { return t.phase != TomatoPhase::Flying; }
-
-bool onBob(const Tomato& t) { return t.phase == TomatoPhase::OnBob || t.phase == TomatoPhase::Fading; }
-
-bool hasScored(const Tomato& t) { return t.phase == TomatoPhase::Fading; }
-
 int fadeThreshold(int frameCount) { return std::max(frameCount - kFadeFramesFromEnd, 0); }
 
 bool fadeOver(const Tomato& t, std::uint64_t now) {

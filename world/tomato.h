@@ -50,13 +50,13 @@ inline constexpr std::uint64_t kFadeMs = 1000;
 TomatoPhase nextPhase(TomatoPhase phase, bool missed, TomatoEvent event);
 
 // Whether the tomato's flight has ended.
-bool hasLanded(const Tomato& t);
+inline bool hasLanded(const Tomato& t) { return t.phase != TomatoPhase::Flying; }
 
 // Whether the tomato is a hit that has landed: it follows Bob.
-bool onBob(const Tomato& t);
+inline bool onBob(const Tomato& t) { return t.phase == TomatoPhase::OnBob || t.phase == TomatoPhase::Fading; }
 
 // Whether the tomato's point has been counted.
-bool hasScored(const Tomato& t);
+inline bool hasScored(const Tomato& t) { return t.phase == TomatoPhase::Fading; }
 
 // The frame index from which a tomato stuck on Bob fades and scores.
 int fadeThreshold(int frameCount);
