@@ -115,10 +115,11 @@ bool startUp(App& app) {
     // The pictures are decoded on threads of their own while the window and
     // the renderer are made: after SDL_Init, which sets up what SDL's calls
     // on any thread rely on.
-    app.loads = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
+    app.loads = startPictureLoads(assetFile(kBobIdleFile).c_str(), assetFile(kBobEatFile).c_str(),
+                                  assetFile(kSplatFile).c_str());
     if (!TTF_Init()) return failStartUp(app, "SDL_ttf error: ");
     app.ttfStarted = true;
-    gFont = TTF_OpenFont(kFontFile, kFontSize);
+    gFont = TTF_OpenFont(assetFile(kFontFile).c_str(), kFontSize);
     if (!gFont) return failStartUp(app, "Could not open Comic Neue font: ");
     app.window = SDL_CreateWindow(kWindowTitle, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
     if (!app.window) return failStartUp(app, "");
