@@ -58,7 +58,7 @@ void expectSaveFilesWhole(std::uint64_t now) {
         const auto path = getSavePathForSlot(slot);
         if (!std::filesystem::exists(path)) continue;
         SaveData data;
-        ASSERT_EQ(parseSave(readFile(path), data), SaveParse::Ok) << "slot " << slot << " at " << now;
+        ASSERT_EQ(parseSave(readTextFile(path), data), SaveParse::Ok) << "slot " << slot << " at " << now;
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
             // The new save went to a slot that had no file, and is on disk, empty.
             EXPECT_FALSE(taken[static_cast<std::size_t>(activeSaveSlot - 1)])
                 << "slot " << activeSaveSlot << " at " << now;
-            EXPECT_EQ(readFile(getSavePath()), formatSave(SaveData{})) << "at " << now;
+            EXPECT_EQ(readTextFile(getSavePath()), formatSave(SaveData{})) << "at " << now;
             newSavesMade.push_back("Created new save in slot " + std::to_string(activeSaveSlot) + "!");
             g.progress.points += 3000;  // a new save starts broke; let its kids come back
             g.progress.helperCount += 30;
@@ -164,6 +164,6 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     // the slot in use holds the game's own counters.
     waitForPointSaves();
     EXPECT_GT(pointSavesWritten(), 0u);
-    EXPECT_EQ(readFile(getSavePath()), formatSave(g.progress));
+    EXPECT_EQ(readTextFile(getSavePath()), formatSave(g.progress));
     stopSaveWriter();
 }

@@ -74,6 +74,7 @@ TEST_F(TextCacheTest, EmptyTextDrawsAndCachesNothing) {
     EXPECT_FALSE(anyInk(0, 0, 50, 50));
 }
 
+#if !defined(_WIN32)  // the zero-width space fails only where SDL_ttf shapes with HarfBuzz, which the Windows build has not
 TEST_F(TextCacheTest, FailedRenderReportsEveryTimeAndCachesNothing) {
     const char* zeroWidth = "\xE2\x80\x8B";  // renders to nothing, which the font refuses
     StreamCapture err(std::cerr);
@@ -85,6 +86,7 @@ TEST_F(TextCacheTest, FailedRenderReportsEveryTimeAndCachesNothing) {
     drawText(0, 0, "HELPERS: 3", kInk);
     EXPECT_EQ(gTextCache.entries.size(), 1u);
 }
+#endif
 
 TEST_F(TextCacheTest, BoundedByEvictingTheLeastRecentlyDrawn) {
     clearTo({255, 255, 255, 255});
