@@ -127,6 +127,7 @@ bool startUp(App& app) {
     gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
+    saveWhenSessionEnds(app.window, [&app] { saveGame(app.game.progress); });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;

@@ -6,6 +6,9 @@
 // and shutdown are the end signals) implement it.
 #pragma once
 
+#include <SDL3/SDL.h>
+
+#include <functional>
 #include <string>
 
 // From now on SIGTERM, SIGINT and SIGHUP are requests to end the game, seen
@@ -38,3 +41,10 @@ int exitCodeAfterLastSave(bool lastSaveWorked);
 // working folder, on POSIX systems; on Windows the file beside the game's
 // executable, whatever folder the game was started from.
 std::string assetFile(const char* name);
+
+// Makes lastSave run when the user's session ends (logoff, shutdown) while
+// the window is open, before the system ends the process: on Windows, where
+// the window's WM_ENDSESSION is the last the game hears before that. Nothing
+// elsewhere: the end of a session comes as SIGTERM or SIGHUP there. Call it
+// once the window has its renderer (which may make the window anew).
+void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave);

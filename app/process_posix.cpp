@@ -77,3 +77,5 @@ void guardStandardStreams() {
 int exitCodeAfterLastSave(bool lastSaveWorked) { return lastSaveWorked ? kExitSaved : kExitLastSaveFailed; }
 
 std::string assetFile(const char* name) { return name; }
+
+void saveWhenSessionEnds(SDL_Window*, std::function<void()>) {}

@@ -1,6 +1,7 @@
 // Process set-up on Windows: the console's events that end the game
 // (Ctrl+C, Ctrl+Break, the console closed, logoff and shutdown) turned into
-// the game's orderly end, standard streams that are always open (the
+// the game's orderly end, the last save made before the window's session
+// ends, standard streams that are always open (the
 // console the game was started from, when it has none of its own), and the
 // asset files beside the executable.
 #if defined(_WIN32)
@@ -10,6 +11,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -35,6 +38,11 @@ constexpr const char* kConsoleOut = "CONOUT$";
 
 // Set by the handler (on a thread of the system's), taken by the frame loop.
 std::atomic<bool> gEndRequested{false};
+// The game window's own procedure, which the session watch hands every
+// message on to, and what saves before the session's end.
+WNDPROC gWindowProcedure = nullptr;
+std::function<void()> gSessionEndSave;
+
 // Set once the last save is over, for a handler that must not return before.
 HANDLE gLastSaveDone = nullptr;
 
@@ -52,6 +60,19 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         return TRUE;
     default: return FALSE;
     }
+}
+
+// The game window's messages, looked at before the window's own procedure:
+// the session ends once WM_ENDSESSION returns, so the last save is made
+// before it does. The loop then ends the game as after a quit.
+LRESULT CALLBACK watchSession(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENDSESSION && wParam && gSessionEndSave) {
+        gEndRequested.store(true, std::memory_order_relaxed);
+        const std::function<void()> save = std::move(gSessionEndSave);
+        gSessionEndSave = nullptr;
+        save();
+    }
+    return ::CallWindowProcW(gWindowProcedure, window, message, wParam, lParam);
 }
 
 // No handle behind the stream's number: a program without a console (the
@@ -91,6 +112,16 @@ void guardStandardStreams() {
 int exitCodeAfterLastSave(bool lastSaveWorked) {
     if (gLastSaveDone) ::SetEvent(gLastSaveDone);
     return lastSaveWorked ? kExitSaved : kExitLastSaveFailed;
+}
+
+void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave) {
+    const auto hwnd = static_cast<HWND>(
+        SDL_GetPointerProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr));
+    if (!hwnd || gWindowProcedure) return;
+    gSessionEndSave = std::move(lastSave);
+    gWindowProcedure = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSession)));
+    if (!gWindowProcedure) gSessionEndSave = nullptr;
 }
 
 std::string assetFile(const char* name) {

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <chrono>
+#include <thread>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -58,7 +60,18 @@ void expectSaveFilesWhole(std::uint64_t now) {
         const auto path = getSavePathForSlot(slot);
         if (!std::filesystem::exists(path)) continue;
         SaveData data;
-        ASSERT_EQ(parseSave(readTextFile(path), data), SaveParse::Ok) << "slot " << slot << " at " << now;
+        std::string text = readTextFile(path);
+#if defined(_WIN32)
+        // While a save is renamed over the file, Windows refuses to open it
+        // for a moment (access denied): a reader tries again. What it then
+        // reads is still a whole save, the old one or the new one.
+        constexpr int kReopenTries = 100;
+        for (int tries = 0; text.empty() && tries < kReopenTries; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            text = readTextFile(path);
+        }
+#endif
+        ASSERT_EQ(parseSave(text, data), SaveParse::Ok) << "slot " << slot << " at " << now << ": '" << text << "'";
     }
 }
 
