@@ -32,6 +32,15 @@ wine_wait_window
 [ "${WINE_CLIENT_W}x${WINE_CLIENT_H}" = 960x540 ] ||
     e2e_fail "the client area is ${WINE_CLIENT_W}x${WINE_CLIENT_H}, not 960x540"
 [ -f "$WINE_SAVE_DIR/pelterwick.lock" ] || e2e_fail "no lock file in $WINE_SAVE_DIR"
+# The drawing device, asked by the game's own executable started anew, is
+# remembered in the local application data folder.
+record=$WINE_PROFILE/AppData/Local/Pelterwick/drawing-device
+deadline=$((SECONDS + 10))
+until grep -q '^renderer=.' "$record" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no drawing-device record at $record"
+    sleep 0.1
+done
+e2e_log "the drawing device remembered: $(grep -E '^(renderer|device)=' "$record" | tr '\n' ' ')"
 
 # SHOP at (810, 12, 135, 44), SAVES at (640, 12, 100, 44); each toggles.
 wine_click 877 34
