@@ -78,12 +78,12 @@ bool goneBy(pid_t pid, Clock::time_point deadline) {
     }
     return true;
 }
-#endif
 
 std::string linkText(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::read_symlink(p, ec).string();
 }
+#endif
 
 struct DeviceCase {
     const char* what;

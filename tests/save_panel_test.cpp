@@ -157,6 +157,7 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
 
 namespace {
 
+#if !defined(_WIN32)  // used by the cases of POSIX systems alone
 // With the slots' status out of reach, the slot in use still shows "*", no
 // other slot claims a save, and NEW SAVE refuses to pick a slot it cannot see.
 void expectUnknownSlotsAreLeftAlone() {
@@ -173,6 +174,7 @@ void expectUnknownSlotsAreLeftAlone() {
     EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n");
     expectUnchanged(before, g, "NEW SAVE with no slot known to be free");
 }
+#endif
 
 }  // namespace
 
