@@ -292,6 +292,16 @@ TEST_F(PlatformFiles, LocksHeldByOneProcessAtATime) {
     ASSERT_EQ(byFile.state, LockState::Held) << byFile.reason;
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(stateElsewhere([&] { return lockFileAt(file); }), LockState::HeldElsewhere);
+#if defined(_WIN32)
+    // Nothing can take the lock file away while it is held: it is open
+    // without the right to be deleted or renamed.
+    std::error_code ec;
+    EXPECT_FALSE(fs::remove(file, ec));
+    EXPECT_TRUE(ec);
+    fs::rename(file, folder / "lock.moved", ec);
+    EXPECT_TRUE(ec);
+    EXPECT_TRUE(fs::is_regular_file(file));
+#endif
     releaseLock(byFile.handle);
     EXPECT_EQ(stateElsewhere([&] { return lockFileAt(file); }), LockState::Held) << "released";
 
