@@ -116,10 +116,11 @@ bool startUp(App& app) {
     // The pictures are decoded on threads of their own while the window and
     // the renderer are made: after SDL_Init, which sets up what SDL's calls
     // on any thread rely on.
-    app.loads = startPictureLoads(kBobIdleFile, kBobEatFile, kSplatFile);
+    app.loads = startPictureLoads(assetFile(kBobIdleFile).c_str(), assetFile(kBobEatFile).c_str(),
+                                  assetFile(kSplatFile).c_str());
     if (!TTF_Init()) return failStartUp(app, "SDL_ttf error: ");
     app.ttfStarted = true;
-    gFont = TTF_OpenFont(kFontFile, kFontPointSize);
+    gFont = TTF_OpenFont(assetFile(kFontFile).c_str(), kFontPointSize);
     if (!gFont) return failStartUp(app, "Could not open Comic Neue font: ");
     // The start size in logical pixels, in the window's units on the display
     // it opens on.
@@ -130,6 +131,7 @@ bool startUp(App& app) {
     gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
+    saveWhenSessionEnds(app.window, [&app] { saveGame(app.game.progress); });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;

@@ -6,14 +6,9 @@
 
 #include <SDL3/SDL.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,22 +17,14 @@ constexpr std::string_view kKeyField = "key=";
 constexpr std::string_view kRendererField = "renderer=";
 constexpr std::string_view kVendorField = "vendor=";
 constexpr std::string_view kDeviceField = "device=";
-constexpr const char* kRecordDir = "pelterwick";
-constexpr const char* kRecordName = "drawing-device";
 constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
 constexpr int kProbeWindowSize = 1;
-constexpr mode_t kDirMode = 0755;
 
 // A value as it goes into a record: printable ASCII on one line.
 std::string recordValue(std::string_view s) {
     std::string out;
     for (char c : s) out += (c >= ' ' && c <= '~') ? c : ' ';
     return out;
-}
-
-std::string envOr(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
 }
 
 // The next line of text (without its newline), consumed; nothing at the end.
@@ -64,7 +51,8 @@ void remember(const std::string& record) {
     std::filesystem::create_directories(path.parent_path(), ec);
     // A temporary name of this process's own: probes of two games may
     // remember at the same time.
-    const std::filesystem::path temp = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+    std::filesystem::path temp = path;
+    temp += "." + std::to_string(currentProcessId()) + ".tmp";
     replaceFileAtomically(path, temp, record);
 }
 
@@ -81,20 +69,7 @@ bool askAsTheProbe(int answerFd) {
     return true;  // the process ends: SDL is not taken down
 }
 
-std::string displayKey() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return recordValue("video=" + envOr("SDL_VIDEO_DRIVER") + " wayland=" + envOr("WAYLAND_DISPLAY") +
-                       " x11=" + envOr("DISPLAY") + " host=" + host);
-}
-
-std::filesystem::path deviceRecordPath() {
-    const std::string cache = envOr("XDG_CACHE_HOME");
-    if (!cache.empty()) return std::filesystem::path(cache) / kRecordDir / kRecordName;
-    const std::string home = envOr("HOME");
-    if (!home.empty()) return std::filesystem::path(home) / ".cache" / kRecordDir / kRecordName;
-    return {};
-}
+std::string displayKey() { return recordValue(displayIdentity()); }
 
 std::string formatDeviceRecord(std::string_view key, const DrawingDevice& d) {
     std::string out(kRecordTag);
@@ -124,14 +99,7 @@ std::optional<DrawingDevice> parseDeviceRecord(std::string_view text, std::strin
 std::optional<DrawingDevice> rememberedDevice() {
     const std::filesystem::path path = deviceRecordPath();
     if (path.empty()) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::string text(kMaxDeviceRecordBytes, '\0');
-    ssize_t got = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::read(fd, text.data(), text.size());
-    ::close(fd);
-    if (got <= 0) return std::nullopt;
-    text.resize(static_cast<std::size_t>(got));
-    return parseDeviceRecord(text, displayKey());
+    const FileStart start = readFileStart(path, kMaxDeviceRecordBytes);
+    if (start.kind != FileStartKind::Read) return std::nullopt;
+    return parseDeviceRecord(start.text, displayKey());
 }

@@ -12,7 +12,8 @@
 // the game and shares nothing with it but the answer's channel, however
 // many threads the game has when it asks. Starting it (startAskingProcess),
 // waiting for its answer and its own set-up are the platform's part, all in
-// device_probe_posix.cpp on POSIX systems; what it does once set up
+// device_probe_posix.cpp on POSIX systems and device_probe_windows.cpp on
+// Windows; what it does once set up
 // (askAsTheProbe) and the record are the same everywhere.
 #pragma once
 
@@ -43,9 +44,20 @@ using ProcessId = std::int64_t;
 // for, the Wayland and X displays, and the host. Read from the environment.
 std::string displayKey();
 
-// $XDG_CACHE_HOME/pelterwick/drawing-device, or under $HOME/.cache; empty
-// when neither is set.
+// The platform's words for the display and the host that displayKey puts
+// into a record: the video driver asked for, the Wayland and X displays and
+// the host name on POSIX systems; the video driver and the computer's name
+// on Windows.
+std::string displayIdentity();
+
+// The record's file in the platform's cache folder:
+// $XDG_CACHE_HOME/pelterwick/drawing-device, or under $HOME/.cache, on POSIX
+// systems; %LOCALAPPDATA%\Pelterwick\drawing-device on Windows. Empty when
+// there is no such folder.
 std::filesystem::path deviceRecordPath();
+
+// This process's id, as the platform numbers processes.
+ProcessId currentProcessId();
 
 // The remembered answer for a display: a tag line, then key, renderer,
 // vendor and device, one "name=value" line each.

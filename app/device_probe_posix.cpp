@@ -29,11 +29,18 @@ extern char** environ;
 
 namespace {
 
+constexpr const char* kRecordDir = "pelterwick";
+constexpr const char* kRecordName = "drawing-device";
 constexpr const char* kOwnProgram = "/proc/self/exe";  // the running program, even once replaced on disk
 constexpr const char* kNullDevice = "/dev/null";
 constexpr int kAnswerFd = STDERR_FILENO + 1;  // the answer's channel in the asking process
 constexpr int kLowestPriority = 19;           // nice value
 constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+
+std::string envOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
 
 // This process's environment with the asking process's mark set to mode.
 std::vector<std::string> markedEnvironment(std::string_view mode) {
@@ -186,3 +193,20 @@ std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
     probe.answerFd = -1;
     return parseDeviceRecord(text, displayKey());
 }
+
+std::string displayIdentity() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return "video=" + envOr("SDL_VIDEO_DRIVER") + " wayland=" + envOr("WAYLAND_DISPLAY") + " x11=" + envOr("DISPLAY") +
+           " host=" + host;
+}
+
+std::filesystem::path deviceRecordPath() {
+    const std::string cache = envOr("XDG_CACHE_HOME");
+    if (!cache.empty()) return std::filesystem::path(cache) / kRecordDir / kRecordName;
+    const std::string home = envOr("HOME");
+    if (!home.empty()) return std::filesystem::path(home) / ".cache" / kRecordDir / kRecordName;
+    return {};
+}
+
+ProcessId currentProcessId() { return ::getpid(); }

@@ -1,7 +1,15 @@
 // What the game sets up in its own process before anything else: the signals
 // that end it (each turned into an orderly end with the last save), standard
-// streams that are always open, and a closed pipe that never ends the game.
+// streams that are always open, and a closed pipe that never ends the game;
+// and where it finds its asset files. process_posix.cpp and
+// process_windows.cpp (where the console's close, Ctrl+C, Ctrl+Break, logoff
+// and shutdown are the end signals) implement it.
 #pragma once
+
+#include <SDL3/SDL.h>
+
+#include <functional>
+#include <string>
 
 // From now on SIGTERM, SIGINT and SIGHUP are requests to end the game, seen
 // by takeEndRequest: the handler only sets a flag, and the game ends the way
@@ -28,3 +36,15 @@ void guardStandardStreams();
 
 // The exit code of a game that started: 0, or 1 when its last save failed.
 int exitCodeAfterLastSave(bool lastSaveWorked);
+
+// The name to open one of the game's asset files by: the bare name, in the
+// working folder, on POSIX systems; on Windows the file beside the game's
+// executable, whatever folder the game was started from.
+std::string assetFile(const char* name);
+
+// Makes lastSave run when the user's session ends (logoff, shutdown) while
+// the window is open, before the system ends the process: on Windows, where
+// the window's WM_ENDSESSION is the last the game hears before that. Nothing
+// elsewhere: the end of a session comes as SIGTERM or SIGHUP there. Call it
+// once the window has its renderer (which may make the window anew).
+void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave);

@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 9> kCpuRasterizers = {
 };
 
 // Video drivers whose windows SDL can give a framebuffer of their own.
-constexpr std::array<std::string_view, 3> kNativeFramebufferDrivers = {"x11", "dummy", "offscreen"};
+constexpr std::array<std::string_view, 4> kNativeFramebufferDrivers = {"x11", "windows", "dummy", "offscreen"};
 
 // GL string names.
 constexpr unsigned kGlVendor = 0x1F00;
@@ -83,11 +83,11 @@ std::string vulkanDeviceName(SDL_Renderer* renderer) {
 }
 
 SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
-    // On X11 the software renderer's picture goes to the window as it is,
-    // not through an OpenGL texture drawn on the CPU again. A player's own
-    // SDL_FRAMEBUFFER_ACCELERATION still wins over this.
+    // On X11 and Windows the software renderer's picture goes to the window
+    // as it is, not through an OpenGL texture drawn on the CPU again. A
+    // player's own SDL_FRAMEBUFFER_ACCELERATION still wins over this.
     const char* videoDriver = SDL_GetCurrentVideoDriver();
-    if (videoDriver && std::string_view(videoDriver) == "x11")
+    if (videoDriver && (std::string_view(videoDriver) == "x11" || std::string_view(videoDriver) == "windows"))
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_CreateRenderer(window, kSoftwareRenderer.data());
 }

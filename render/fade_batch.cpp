@@ -36,7 +36,16 @@ void fitTo(FadeBatch& b, int winW, int winH) {
 
 }  // namespace
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void blendPremultiplied(std::uint32_t* dst, const std::uint32_t* src,
+// A copy of each loop for the CPU's widest vector units, chosen when the
+// program loads, where the executable format can choose (ELF's indirect
+// functions; not Windows).
+#if defined(__ELF__)
+#define PELTERWICK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PELTERWICK_VECTOR_CLONES
+#endif
+
+PELTERWICK_VECTOR_CLONES void blendPremultiplied(std::uint32_t* dst, const std::uint32_t* src,
                                                                          int n, std::uint32_t opacity) {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t s = src[x], d = dst[x];
@@ -50,7 +59,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void blendPremultip
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void unpremultiply(std::uint32_t* dst,
+PELTERWICK_VECTOR_CLONES void unpremultiply(std::uint32_t* dst,
                                                                                  const std::uint32_t* src, int n) {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t p = src[x];

@@ -1,15 +1,18 @@
 // The few file-system calls of the saves that differ between systems: the
 // atomic replace of a file, a bounded read that never blocks, the identity of
 // a file, hard links and renames that never replace, and the save folder's
-// lock. Paths in, plain records out; every failure comes back with the
-// system's own words for it. Everything else in save/ is written against this
-// header alone (platform_posix.cpp implements it for Linux and the BSDs).
+// lock, the home folder and the text of a file in the system's text mode.
+// Paths in, plain records out; every failure comes back with the system's own
+// words for it. Everything else in save/ is written against this header
+// alone (platform_posix.cpp implements it for Linux and the BSDs,
+// platform_windows.cpp for Windows).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -154,3 +157,19 @@ using WriteCall = std::function<std::ptrdiff_t(const char* data, std::size_t siz
 
 // The loop of writeAll around any such call.
 bool writeAllWith(const WriteCall& write, std::string_view text);
+
+// The value of the environment variable name as a path, decoded as the system
+// encodes its environment; nothing when it is not set (set but empty is an
+// empty path).
+std::optional<std::filesystem::path> pathFromEnvironment(const char* name);
+
+// The user's home folder where HOME is not set: on Windows the profile folder
+// (USERPROFILE), since the working folder is often the game's own, read-only
+// one there; nothing on systems where HOME is always the home.
+std::optional<std::filesystem::path> homeWhereUnset();
+
+// Text with '\n' line ends as a text file of this system holds it (CR LF on
+// Windows, unchanged elsewhere), and back: a file's bytes as text mode reads
+// them (each CR LF a '\n' on Windows; unchanged elsewhere).
+std::string toPlatformText(std::string_view text);
+std::string fromPlatformText(std::string_view bytes);

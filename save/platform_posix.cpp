@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -276,5 +277,17 @@ bool writeAllWith(const WriteCall& write, std::string_view text) {
 bool writeAll(int fd, std::string_view text) {
     return writeAllWith([fd](const char* data, std::size_t size) { return ::write(fd, data, size); }, text);
 }
+
+std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> homeWhereUnset() { return std::nullopt; }
+
+std::string toPlatformText(std::string_view text) { return std::string(text); }
+
+std::string fromPlatformText(std::string_view bytes) { return std::string(bytes); }
 
 #endif

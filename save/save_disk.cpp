@@ -73,10 +73,11 @@ struct StagedSave {
 bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& counters) {
     std::filesystem::create_directories(path.parent_path());
     const std::filesystem::path file = fileBehindLinks(path);
-    const std::filesystem::path temp = file.string() + kTempSuffix;
+    std::filesystem::path temp = file;  // names are added to the path, not to its text
+    temp += kTempSuffix;
 
     StagedSave save;
-    const ReplaceResult written = stageReplacement(file, temp, formatSave(counters), save.staged);
+    const ReplaceResult written = stageReplacement(file, temp, toPlatformText(formatSave(counters)), save.staged);
     if (written.step == ReplaceStep::Open) {
         writeLine(std::cerr, std::string(kOpenForWriteFailed) + " " + temp.string() + ": " + written.reason);
         return false;
@@ -123,10 +124,10 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
 }  // namespace
 
 std::filesystem::path keptPath(const std::filesystem::path& path, int number) {
-    std::string name = path.string();
+    std::filesystem::path name = path;
     name += kKeptSuffix;
     if (number > 1) {
-        name += '.';
+        name += ".";
         name += std::to_string(number);
     }
     return name;
@@ -199,7 +200,9 @@ SaveReadResult readSaveFile(const std::filesystem::path& path) {
     case FileStartKind::Read: break;
     }
     result.identity = start.identity;
-    switch (parseSave(start.text, result.data, start.goesOn)) {
+    // Read as text mode reads it: CR LF line ends are newlines where the
+    // system writes them so.
+    switch (parseSave(fromPlatformText(start.text), result.data, start.goesOn)) {
     case SaveParse::Ok: result.outcome = SaveRead::Ok; break;
     case SaveParse::NotRecognized: result.outcome = SaveRead::NotRecognized; break;
     case SaveParse::Incomplete: result.outcome = SaveRead::Incomplete; break;

@@ -2,7 +2,9 @@
 // $HOME/.config/Pelterwick. Computes names only; touches nothing on disk.
 #include "save/save_path.h"
 
-#include <cstdlib>
+#include "save/platform.h"
+
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,9 +31,11 @@ std::filesystem::path getSaveFolder() {
     // An empty HOME stays empty: the path then starts at ".config" with no
     // leading separator. operator/ adds no separator after an empty base or
     // after one that already ends in a separator.
-    const char* home = std::getenv(kHomeVariable);
-    std::filesystem::path path = home ? std::filesystem::path(home)
-                                      : std::filesystem::path(kBaseWithoutHome);
+    // Without HOME, the system's own home folder where it has one that HOME
+    // does not name (Windows), else the working folder.
+    std::optional<std::filesystem::path> home = pathFromEnvironment(kHomeVariable);
+    if (!home) home = homeWhereUnset();
+    std::filesystem::path path = home ? *home : std::filesystem::path(kBaseWithoutHome);
     path /= kConfigDirName;
     path /= kGameDirName;
     return path;

@@ -15,10 +15,12 @@
 #include <streambuf>
 #include <string>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,6 +60,10 @@ TEST(Console, RefusedLineIsDroppedAndTheNextGetsThrough) {
     EXPECT_EQ(buffer.text(), "Tomato Points: 2\nTomato Points: 3\n");
     EXPECT_TRUE(stream.good());
 }
+
+// The rest is about POSIX descriptors and signals; on Windows the game's
+// streams and ends are checked by the end-to-end tests under Wine.
+#if !defined(_WIN32)
 
 // Runs body in a child process and returns its wait status.
 int inChild(const std::function<int()>& body) {
@@ -157,5 +163,7 @@ TEST(Console, EndSignalsEndForkedProcessesAndReleasedGames) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
     }
 }
+
+#endif
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
     runFrame(g, pics, 150, 960, 540);
     EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\n");
     waitForPointSaves();  // the save writer has the point saves
-    EXPECT_EQ(readFile(getSavePath()), "PELTERWICK_SAVE_1\n6\n0\n0\n");
+    EXPECT_EQ(readTextFile(getSavePath()), "PELTERWICK_SAVE_1\n6\n0\n0\n");
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 6", kHudPointsColor)))
         << "the HUD shows the point in its own frame";
 }
@@ -240,7 +240,7 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
     waitForPointSaves();  // the files hold the newest progress
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         result.saves += std::to_string(slot) + ':';
-        result.saves += readFile(getSavePathForSlot(slot));
+        result.saves += readTextFile(getSavePathForSlot(slot));
         result.saves += ';';
     }
     result.activeSlot = activeSaveSlot;

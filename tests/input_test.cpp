@@ -185,6 +185,7 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
 }
 
+#if !defined(_WIN32)  // on Windows the console's events end the game: see the end-to-end tests
 // SIGTERM, SIGINT and a hang-up (the terminal the game was started from is
 // closed) are quit requests like closing the window: the frame the signal is
 // seen in still runs to its end, and the game is not ended by the signal
@@ -210,6 +211,8 @@ TEST_F(Routing, EndSignalsEndTheGameLikeAQuit) {
         EXPECT_TRUE(g.running);
     }
 }
+
+#endif
 
 TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
     // SDL reports some presses twice: as a left press and as a finger touch.

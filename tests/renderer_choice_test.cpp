@@ -23,14 +23,17 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#if !defined(_WIN32)
 // Runs body in a child process whose failures fail the test. The graphics
 // driver that the offscreen video driver loads keeps blocks to the end that
 // the leak checker would count against the test; the child ends without
@@ -64,7 +67,9 @@ std::optional<int> exitOf(pid_t child, Clock::time_point deadline) {
         std::this_thread::sleep_for(kPollStep);
     }
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX processes
 // Whether a process of this user is gone, waiting at most until deadline.
 bool goneBy(pid_t pid, Clock::time_point deadline) {
     while (::kill(pid, 0) == 0 || errno != ESRCH) {
@@ -78,6 +83,7 @@ std::string linkText(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::read_symlink(p, ec).string();
 }
+#endif
 
 struct DeviceCase {
     const char* what;
@@ -129,6 +135,8 @@ TEST(RendererChoice, VSyncWhereTheDisplayCanPaceThePresents) {
         {"wayland", nullptr, "opengl", true, true},
         {"x11", nullptr, "opengl", true, true},
         {"x11", "0", "vulkan", false, true},          // only the software renderer's presents depend on it
+        {"windows", "0", "software", false, false},   // the game's choice without a GPU on Windows
+        {"windows", nullptr, "software", true, true},
         {"dummy", nullptr, "software", false, false},
         {"offscreen", "0", "software", false, false},
     };
@@ -175,6 +183,9 @@ TEST(DeviceRecord, AnythingButAWholeRecordIsNone) {
     EXPECT_TRUE(parseDeviceRecord(whole, "k"));
 }
 
+// The asking process's start, wait and life on POSIX systems; on Windows the
+// start-up tests and the end-to-end tests under Wine start it.
+#if !defined(_WIN32)
 // An asking process that never answers (a driver stuck in its set-up) holds
 // the game's first start up for the wait limit and no longer: the answer is
 // given up after kProbeWaitMs. The wait runs in a child of the test, so
@@ -454,5 +465,7 @@ TEST_F(OffscreenSdl, TheAskingProcessAnswersAndRemembers) {
         EXPECT_EQ(remembered->device, answer->device);
     });
 }
+
+#endif
 
 }  // namespace

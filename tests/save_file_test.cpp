@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
@@ -38,6 +39,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -51,6 +53,7 @@ const std::string kCannotFinish = "Could not finish writing save file.";
 const std::string kLinkToNowhere = "The save file is a link to a file that cannot be reached, so the game starts fresh: ";
 const std::string kStrangerKeptPrefix = "Moved a save file that this game did not load or write aside to ";
 
+#if !defined(_WIN32)  // for the cases of POSIX systems alone
 // The whole line of a save that failed at file: the message, the file and
 // the system's words for the error.
 std::string failureLine(const std::string& message, const fs::path& file, int error) {
@@ -61,6 +64,7 @@ std::string failureLine(const std::string& message, const fs::path& file, int er
 std::string linkToNowhereLine(const fs::path& link) {
     return kLinkToNowhere + link.string() + " -> " + fs::read_symlink(link).string() + "\n";
 }
+#endif
 const std::string kSaveFailedPrefix = "Save failed: ";
 const std::string kMovedAsidePrefix = "Moved the save file that failed to load aside to ";
 
@@ -138,7 +142,13 @@ const LoadCase kLoadCases[] = {
     {"IntMaxPoints", kTag + "\n2147483647\n0\n1\n",
      "Save loaded! Points: 2147483647, helpers: 0, speed upgrades: 1\n", "", {INT_MAX, 0, 1}},
     {"WrongTag", "PELTERWICK_SAVE_9\n12\n3\n4\n", "", kNotRecognized, kBefore},
+#if defined(_WIN32)  // the line ends of the system's text files
+    {"TagWithCrLf", kTag + "\r\n12\r\n3\r\n4\r\n", "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\n", "",
+     {12, 3, 4}},
+    {"TagWithCr", kTag + "\r12\r3\r4\r", "", kNotRecognized, kBefore},
+#else
     {"TagWithCr", kTag + "\r\n12\r\n3\r\n4\r\n", "", kNotRecognized, kBefore},
+#endif
     {"Empty", "", "", kNotRecognized, kBefore},
     {"TagOnly", kTag + "\n", "", kIncomplete, kBefore},
     {"TwoNumbers", kTag + "\n12\n3\n", "", kIncomplete, kBefore},
@@ -176,7 +186,10 @@ TEST_F(SaveFile, SaveWritesExactTextAndCreatesDirectories) {
     const Console console = save({-3, 2, 1});
     EXPECT_EQ(console.out, "");
     EXPECT_EQ(console.err, "");
-    EXPECT_EQ(readFile(savePath()), kTag + "\n0\n2\n1\n");
+    EXPECT_EQ(readTextFile(savePath()), kTag + "\n0\n2\n1\n");
+#if defined(_WIN32)
+    EXPECT_EQ(readFile(savePath()), kTag + "\r\n0\r\n2\r\n1\r\n") << "text mode's line ends";
+#endif
     // Only the save itself is left behind: no temporary file.
     std::vector<fs::path> entries(fs::directory_iterator(home.saveDir()), fs::directory_iterator());
     EXPECT_EQ(entries, std::vector<fs::path>{savePath()});
@@ -184,16 +197,16 @@ TEST_F(SaveFile, SaveWritesExactTextAndCreatesDirectories) {
 
 TEST_F(SaveFile, SaveCreatesMissingParentsOfHome) {
     const fs::path deepHome = home.path() / "a" / "b" / "c";
-    setenv("HOME", deepHome.c_str(), 1);
+    setenv("HOME", deepHome.string().c_str(), 1);
     const Console console = save({5, 1, 0});
     EXPECT_EQ(console.err, "");
-    EXPECT_EQ(readFile(deepHome / ".config" / "Pelterwick" / "save.dat"), kTag + "\n5\n1\n0\n");
+    EXPECT_EQ(readTextFile(deepHome / ".config" / "Pelterwick" / "save.dat"), kTag + "\n5\n1\n0\n");
 }
 
 TEST_F(SaveFile, SaveGoesToTheActiveSlot) {
     activeSaveSlot = 4;
     save({40, 4, 44});
-    EXPECT_EQ(readFile(home.saveDir() / "save-slot-4.dat"), kTag + "\n40\n4\n44\n");
+    EXPECT_EQ(readTextFile(home.saveDir() / "save-slot-4.dat"), kTag + "\n40\n4\n44\n");
     EXPECT_FALSE(fs::exists(savePath()));
 }
 
@@ -202,7 +215,7 @@ TEST_F(SaveFile, SaveReplacesOldSaveAndStaleTempFile) {
     writeFile(savePath(), longer);
     writeFile(tempPath(), longer);  // left by an earlier failed save
     save({1, 0, 0});
-    EXPECT_EQ(readFile(savePath()), kTag + "\n1\n0\n0\n");
+    EXPECT_EQ(readTextFile(savePath()), kTag + "\n1\n0\n0\n");
     EXPECT_FALSE(fs::exists(tempPath()));
 }
 
@@ -275,6 +288,7 @@ TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFileFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     writeFile(savePath(), kOldSave);
     unprivileged::giveToRunner(home.path());
@@ -287,7 +301,9 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(tempPath()));
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // A write that fails part way (here: the file size limit) leaves the old save
 // and removes its temporary file.
 TEST_F(SaveFile, FailedWriteKeepsOldSave) {
@@ -311,7 +327,9 @@ TEST_F(SaveFile, FailedWriteKeepsOldSave) {
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // Whatever an earlier run left at the temporary file's name is cleared away,
 // and the save goes through: nothing outside the save is written through a
 // link, and nothing waits on a FIFO.
@@ -343,12 +361,14 @@ TEST_F(SaveFile, StaleTemporaryFileNeverBlocksASave) {
         const Console console = save({4, 5, 6});
         EXPECT_TRUE(console.saved);
         EXPECT_EQ(console.err, "");
-        EXPECT_EQ(readFile(target), saveText({4, 5, 6}));
+        EXPECT_EQ(readTextFile(target), saveText({4, 5, 6}));
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
         EXPECT_EQ(readFile(scratch.path() / "letter.txt"), "dear diary");
     }
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // A temporary file the player cannot open, left by a run as another user:
 // removed, since the folder is the player's, and the save goes through.
 TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
@@ -365,10 +385,12 @@ TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
         EXPECT_TRUE(console.saved);
         EXPECT_EQ(console.err, "");
     });
-    EXPECT_EQ(readFile(savePath()), saveText({4, 5, 6}));
+    EXPECT_EQ(readTextFile(savePath()), saveText({4, 5, 6}));
     EXPECT_FALSE(fs::exists(tempPath()));
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // Entries at the save path that are not a plain save file. None of them
 // may block or exhaust the loader; each gets its one line, or none when
 // nothing is there, and the counters stay as they were unless a save loads.
@@ -435,7 +457,9 @@ TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
             << "guarded exactly when it failed to load";
     }
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // Case 1 of an unreadable save: the player cannot read it. The load says so
 // and names the file, the game starts at zero, and the next save keeps the
 // old file as save.dat.bad before it writes.
@@ -459,9 +483,11 @@ TEST_F(SaveFile, UnreadableSaveIsReportedAndKept) {
         EXPECT_EQ(second.err, "") << "moved aside once only";
     });
     EXPECT_EQ(readFile(asidePath()), oldSave);
-    EXPECT_EQ(readFile(savePath()), saveText({2, 0, 0}));
+    EXPECT_EQ(readTextFile(savePath()), saveText({2, 0, 0}));
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // When the unreadable file cannot be moved aside (here: a shared folder with
 // the sticky bit, where only a file's owner may rename it), the save is not
 // written and the file stays exactly as it was.
@@ -488,6 +514,7 @@ TEST_F(SaveFile, SaveThatCannotMoveAnUnreadableFileAsideWritesNothing) {
     EXPECT_FALSE(fs::exists(asidePath()));
     EXPECT_FALSE(fs::exists(tempPath())) << "the unused temporary file is cleared away";
 }
+#endif
 
 // A file that was found but failed to load is never destroyed: the first
 // save that replaces it keeps it under the first free kept name, and later
@@ -520,13 +547,13 @@ TEST_F(SaveFile, RejectedSaveIsKeptByTheNextSave) {
         const Console first = save({9, 1, 0});
         EXPECT_TRUE(first.saved);
         EXPECT_EQ(first.err, kMovedAsidePrefix + kept.string() + "\n");
-        EXPECT_EQ(readFile(target), saveText({9, 1, 0}));
+        EXPECT_EQ(readTextFile(target), saveText({9, 1, 0}));
         EXPECT_EQ(readFile(c.isDirectory ? kept / "note" : kept), c.isDirectory ? "mine" : before);
 
         const Console second = save({10, 1, 0});
         EXPECT_TRUE(second.saved);
         EXPECT_EQ(second.err, "");
-        EXPECT_EQ(readFile(target), saveText({10, 1, 0}));
+        EXPECT_EQ(readTextFile(target), saveText({10, 1, 0}));
         EXPECT_EQ(readFile(c.isDirectory ? kept / "note" : kept), c.isDirectory ? "mine" : before)
             << "the kept file stays";
         EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(target, 2)))) << "kept once only";
@@ -537,7 +564,11 @@ TEST_F(SaveFile, RejectedSaveIsKeptByTheNextSave) {
 // the first free of save.dat.bad, save.dat.bad.2, ...; an earlier kept file,
 // and whatever else stands at a kept name, is never replaced or removed.
 TEST_F(SaveFile, EveryRejectedSaveIsKeptUnderAFreeName) {
+#if defined(_WIN32)  // CR LF is what a text file holds there
+    const std::string crlfSave = kTag + "\r99999\r3\r4\r";  // line ends of another system
+#else
     const std::string crlfSave = kTag + "\r\n99999\r\n3\r\n4\r\n";  // a file that went through a CRLF editor
+#endif
     const std::string damaged = kTag + "\n12\n";
     const auto rejectAndSave = [&](const Counters& c) {
         Counters loaded{0, 0, 0};
@@ -556,19 +587,28 @@ TEST_F(SaveFile, EveryRejectedSaveIsKeptUnderAFreeName) {
     // Names 3 and 4 are taken by entries the game never wrote; a rejected
     // directory (no hard link can be made to it) goes to name 5.
     writeFile(keptPath(savePath(), 3) / "inside", "the player's");
+#if defined(_WIN32)  // Wine makes no symbolic links
+    writeFile(keptPath(savePath(), 4), "somewhere");
+#else
     fs::create_symlink("somewhere", keptPath(savePath(), 4));
+#endif
     fs::remove(savePath());
     writeFile(savePath() / "note", "mine");
     EXPECT_EQ(rejectAndSave({3, 0, 0}).err, kMovedAsidePrefix + keptPath(savePath(), 5).string() + "\n");
 
-    EXPECT_EQ(readFile(savePath()), saveText({3, 0, 0}));
+    EXPECT_EQ(readTextFile(savePath()), saveText({3, 0, 0}));
     EXPECT_EQ(readFile(keptPath(savePath(), 1)), crlfSave);
     EXPECT_EQ(readFile(keptPath(savePath(), 2)), damaged);
     EXPECT_EQ(readFile(keptPath(savePath(), 3) / "inside"), "the player's");
+#if defined(_WIN32)
+    EXPECT_EQ(readFile(keptPath(savePath(), 4)), "somewhere");
+#else
     EXPECT_EQ(fs::read_symlink(keptPath(savePath(), 4)), "somewhere");
+#endif
     EXPECT_EQ(readFile(keptPath(savePath(), 5) / "note"), "mine");
 }
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // The changes a folder sees, in the order they happen, through inotify.
 class FolderChanges {
 public:
@@ -600,7 +640,9 @@ public:
 private:
     int fd_;
 };
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // Keeping a rejected save never leaves the save path empty: the file gets its
 // kept name as a second name before the new save is renamed over it, so that
 // at every moment the path holds the old file or the new save. Only an entry
@@ -629,7 +671,9 @@ TEST_F(SaveFile, TheSavePathNeverEmptiesWhileARejectedSaveIsKept) {
     EXPECT_EQ(changes.take(), (std::vector<std::string>{"create " + temp, "moved-from " + name, "moved-to " + kept,
                                                          "moved-from " + temp, "moved-to " + name}));
 }
+#endif
 
+#if !defined(_WIN32)  // Wine makes no symbolic links
 // A save path that is a symbolic link (into a synced folder, say) stays a
 // link: the save goes to the file it leads to, with the temporary file beside
 // that file, so the link and its target stay current. A dangling link is
@@ -701,8 +745,8 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
         ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
         EXPECT_EQ(fs::read_symlink(link), linkText);
         if (c.saved) {
-            EXPECT_EQ(readFile(file), saveText({4, 5, 6}));
-            EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+            EXPECT_EQ(readTextFile(file), saveText({4, 5, 6}));
+            EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
         } else {
             EXPECT_FALSE(fs::exists(synced)) << "the target's folder was made";
         }
@@ -726,10 +770,12 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
     const Console console = save({4, 5, 6});
     EXPECT_TRUE(console.saved);
     EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
-    EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+    EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
     EXPECT_EQ(fs::read_symlink(keptPath(link)), "save.dat");
 }
+#endif
 
+#if !defined(_WIN32)  // Wine makes no symbolic links
 // A loop of three links at the save path: the save goes to the save path
 // itself, never into one of the links further along the loop, which stay
 // as they were.
@@ -747,7 +793,7 @@ TEST_F(SaveFile, ALoopOfThreeLinksIsKeptAndReplacedAtTheSavePath) {
     EXPECT_TRUE(console.saved);
     EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
-    EXPECT_EQ(readFile(link), saveText({4, 5, 6}));
+    EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
     EXPECT_EQ(fs::read_symlink(keptPath(link)), "loop-b");
     ASSERT_TRUE(fs::is_symlink(b) && fs::is_symlink(c)) << "a link further along the loop was replaced";
     EXPECT_EQ(fs::read_symlink(b), "loop-c");
@@ -755,6 +801,7 @@ TEST_F(SaveFile, ALoopOfThreeLinksIsKeptAndReplacedAtTheSavePath) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(b))));
     EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(c))));
 }
+#endif
 
 // A save never replaces a file the game did not load or write itself: what
 // another program put at the save path (through the link, if it is one) is
@@ -773,12 +820,14 @@ TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
         bool throughWriter;  // the save after it is a point save
         fs::file_type keptKind;
     } cases[] = {
+#if !defined(_WIN32)  // Wine makes no symbolic links
         {"a link into a folder mounted after the start",
          [](const fs::path& s, const fs::path& h) {
              fs::create_symlink(h / "mnt" / "synced" / "save.dat", s);
              return h / "mnt" / "synced" / "save.dat";
          },
          true, [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular},
+#endif
         {"a save renamed over it by a sync client",
          [](const fs::path& s, const fs::path&) {
              writeFile(s, kTag + "\n10\n1\n1\n");
@@ -837,10 +886,10 @@ TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
         EXPECT_EQ(readFile(c.keptKind == fs::file_type::directory ? keptPath(file) / "inside" : keptPath(file)),
                   stranger)
             << "the stranger's save was not kept whole";
-        EXPECT_EQ(readFile(file), saveText({77, 1, 1}));
+        EXPECT_EQ(readTextFile(file), saveText({77, 1, 1}));
         EXPECT_EQ(fs::symlink_status(path).type(), path == file ? fs::file_type::regular : fs::file_type::symlink);
         EXPECT_EQ(save({78, 1, 1}).err, "") << "the game's own save was kept aside";
-        EXPECT_EQ(readFile(file), saveText({78, 1, 1}));
+        EXPECT_EQ(readTextFile(file), saveText({78, 1, 1}));
         EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(file, 2))));
     }
 }
@@ -862,16 +911,19 @@ TEST_F(SaveFile, GuardIsPerSlotAndEndsWithASuccessfulLoad) {
     EXPECT_EQ(loadInto(c).err, "");
     EXPECT_EQ(save({9, 0, 0}).err, "");
     EXPECT_FALSE(fs::exists(keptPath(slot2))) << "a file that loaded is replaced as usual";
-    EXPECT_EQ(readFile(slot2), saveText({9, 0, 0}));
+    EXPECT_EQ(readTextFile(slot2), saveText({9, 0, 0}));
 }
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // A child process that saves until it is killed (or its body ends). The
 // body calls ready() once it has begun; the parent's clock starts then.
 struct SavingChild {
     pid_t pid = -1;
     bool ready = false;  // the child got as far as ready()
 };
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 SavingChild startSavingChild(const std::function<void(const std::function<void()>& ready)>& body) {
     const pid_t parent = ::getpid();
     int pipeEnds[2];
@@ -899,14 +951,18 @@ SavingChild startSavingChild(const std::function<void(const std::function<void()
     ::close(pipeEnds[0]);
     return {child, ready};
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // Kills the child and reaps it.
 void killChild(const SavingChild& child) {
     ::kill(child.pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // A save process killed at any moment leaves a whole save: the old one or a
 // new one, never an empty or torn file. Every save the child makes keeps
 // helpers = points % 100 and upgrades = points / 100 % 100, so a file mixed
@@ -940,7 +996,7 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
         ASSERT_TRUE(child.ready) << "the child did not get through its first save";
 
         SaveData data;
-        ASSERT_EQ(parseSave(readFile(savePath()), data), SaveParse::Ok)
+        ASSERT_EQ(parseSave(readTextFile(savePath()), data), SaveParse::Ok)
             << "round " << round << ": '" << readFile(savePath()) << "'";
         EXPECT_EQ(data.helperCount, data.points % 100) << "round " << round;
         EXPECT_EQ(data.speedUpgrades, data.points / 100 % 100) << "round " << round;
@@ -948,7 +1004,9 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
     }
     EXPECT_GT(newSavesSeen, 0);
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
 // The same for a game whose point saves go through the save writer: killed
 // at any moment, it leaves a whole, valid save that is at most a moment
 // behind the progress it had handed over. The child's points are the
@@ -1008,5 +1066,6 @@ TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
     }
     EXPECT_GT(recentSeen, 0);
 }
+#endif
 
 }  // namespace

@@ -3,6 +3,10 @@
 // never a save slot, never switched off by whatever stands at the lock file's
 // name, remembered per folder within one process, and no obstacle where the
 // folder cannot lock at all.
+// Holders in other processes are forked here; on Windows the lock file is
+// tested through save/platform.h (save_platform_test.cpp) and by a second
+// game under Wine (tests/wine/).
+#if !defined(_WIN32)
 #include "save/save_lock.h"
 
 #include "save/save_disk.h"
@@ -291,3 +295,5 @@ TEST_F(SaveLock, FoldersThatCannotLock) {
 }
 
 }  // namespace
+
+#endif

@@ -51,7 +51,7 @@ std::map<std::string, std::string> saveDirSnapshot(const ScratchHome& home) {
     std::error_code ec;
     if (!fs::exists(home.saveDir(), ec)) return out;
     for (const auto& e : fs::recursive_directory_iterator(home.saveDir()))
-        out[e.path().string()] = e.is_directory() ? "<dir>" : readFile(e.path());
+        out[e.path().string()] = e.is_directory() ? "<dir>" : readTextFile(e.path());
     return out;
 }
 
@@ -111,7 +111,11 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     fs::create_directories(getSavePathForSlot(4));    // a directory where a file belongs
     writeFile(getSavePathForSlot(6), "");             // empty, but there
     writeFile(getSavePathForSlot(8), "not a save\n");  // damaged, but there
+#if defined(_WIN32)  // Wine makes no symbolic links: another entry that is no save
+    fs::create_directories(getSavePathForSlot(7));
+#else
     fs::create_symlink("nowhere", getSavePathForSlot(7));  // a link to nothing is still an entry
+#endif
     struct Case {
         int active;
         std::array<const char*, 9> markers;
@@ -153,6 +157,7 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
 
 namespace {
 
+#if !defined(_WIN32)  // used by the cases of POSIX systems alone
 // With the slots' status out of reach, the slot in use still shows "*", no
 // other slot claims a save, and NEW SAVE refuses to pick a slot it cannot see.
 void expectUnknownSlotsAreLeftAlone() {
@@ -169,9 +174,11 @@ void expectUnknownSlotsAreLeftAlone() {
     EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n");
     expectUnchanged(before, g, "NEW SAVE with no slot known to be free");
 }
+#endif
 
 }  // namespace
 
+#if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
 TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
     // A status query that fails for another reason than a missing entry
     // (ELOOP), which permission bits cannot give when the tests run as root.
@@ -180,7 +187,9 @@ TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
     fs::create_directory_symlink("Pelterwick", home.saveDir());
     expectUnknownSlotsAreLeftAlone();
 }
+#endif
 
+#if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
 TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
     ScratchHome home;
     writeFile(getSavePathForSlot(2), kFreshSave);
@@ -188,6 +197,7 @@ TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
     fs::permissions(home.saveDir(), fs::perms::none);
     unprivileged::runUnprivileged([] { expectUnknownSlotsAreLeftAlone(); });
 }
+#endif
 
 TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     // ENOTDIR: nothing can exist below a regular file, so every slot is free;
@@ -281,7 +291,9 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         {{}, {}, {}, 1, 1},            // the slot in use has no file yet
         {{1}, {}, {}, 2, 2},           // likewise
         {{1, 2}, {3}, {}, 1, 4},       // a directory counts as saved
+#if !defined(_WIN32)  // Wine makes no symbolic links
         {{1}, {}, {2}, 1, 3},          // so does a link to nothing
+#endif
         {{1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, 8, 9},
         {{2, 3}, {}, {}, 3, 1},
     };
@@ -300,7 +312,7 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         StreamCapture out(std::cout);
         clickNewSave(g, l, 5000);
 
-        EXPECT_EQ(readFile(getSavePathForSlot(c.chosen)), kFreshSave);
+        EXPECT_EQ(readTextFile(getSavePathForSlot(c.chosen)), kFreshSave);
         EXPECT_EQ(saveDirSnapshot(home), expectedFiles) << "no other file touched";
         EXPECT_EQ(activeSaveSlot, c.chosen);
         EXPECT_EQ(g.progress.points, 0);
@@ -363,7 +375,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
         StreamCapture out(std::cout);
         routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
         EXPECT_EQ(out.text(), "Saved slot " + std::to_string(c.slot) + "!\n") << what;
-        EXPECT_EQ(readFile(getSavePathForSlot(c.slot)), saveText(77, 2, 1)) << what;
+        EXPECT_EQ(readTextFile(getSavePathForSlot(c.slot)), saveText(77, 2, 1)) << what;
         expectUnchanged(before, g, what);
     }
 }
@@ -406,7 +418,7 @@ TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
                           "Moved the save file that failed to load aside to " +
                               keptPath(getSavePathForSlot(7)).string() + "\n");
     EXPECT_EQ(readFile(keptPath(getSavePathForSlot(7))), "garbage\n1\n2\n3\n");
-    EXPECT_EQ(readFile(getSavePathForSlot(7)), saveText(3, 0, 0));
+    EXPECT_EQ(readTextFile(getSavePathForSlot(7)), saveText(3, 0, 0));
 }
 
 // Selecting a slot loads what the game last handed to the save writer for
@@ -530,7 +542,7 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, blankPictures(), now, 960, 540);
     EXPECT_EQ(g.progress.points, 11);
     waitForPointSaves();  // the point's save went to the save writer
-    EXPECT_EQ(readFile(getSavePathForSlot(2)), saveText(11, 0, 0));
+    EXPECT_EQ(readTextFile(getSavePathForSlot(2)), saveText(11, 0, 0));
     EXPECT_FALSE(fs::exists(getSavePathForSlot(1))) << "the old slot is not written";
     const std::string text = out.text();
     EXPECT_NE(text.find("Selected save slot 2!\n"), std::string::npos) << text;

@@ -14,9 +14,24 @@
 
 namespace {
 
-// ScratchHome puts HOME and activeSaveSlot back when the test ends.
+// ScratchHome puts HOME and activeSaveSlot back when the test ends. On
+// Windows USERPROFILE, where the saves go without HOME, is unset for the
+// test and put back after it.
 class SavePath : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (const char* profile = std::getenv(kProfile)) oldProfile = profile;
+        unsetenv(kProfile);
+    }
+    void TearDown() override {
+        if (oldProfile)
+            setenv(kProfile, oldProfile->c_str(), 1);
+        else
+            unsetenv(kProfile);
+    }
+    static constexpr const char* kProfile = "USERPROFILE";
+    std::optional<std::string> oldProfile;
+
     static void setHome(const std::optional<std::string>& home) {
         if (home)
             setenv("HOME", home->c_str(), 1);
@@ -43,7 +58,7 @@ TEST_F(SavePath, FileNameBySlot) {
         {INT_MIN, "/home/user/.config/Pelterwick/save-slot--2147483648.dat"},
     };
     setHome("/home/user");
-    for (const Case& c : cases) EXPECT_EQ(getSavePathForSlot(c.slot).string(), c.path) << c.slot;
+    for (const Case& c : cases) EXPECT_EQ(getSavePathForSlot(c.slot).generic_string(), c.path) << c.slot;
 }
 
 TEST_F(SavePath, FormsOfHome) {
@@ -54,37 +69,53 @@ TEST_F(SavePath, FormsOfHome) {
     };
     const Case cases[] = {
         {"unset", std::nullopt, "./.config/Pelterwick/save.dat"},
+#if !defined(_WIN32)  // Windows's C runtime keeps no variable with an empty value
         {"empty", "", ".config/Pelterwick/save.dat"},
+#endif
         {"plain", "/home/user", "/home/user/.config/Pelterwick/save.dat"},
         {"trailing separator", "/home/user/", "/home/user/.config/Pelterwick/save.dat"},
         {"root", "/", "/.config/Pelterwick/save.dat"},
         {"relative", "games/me", "games/me/.config/Pelterwick/save.dat"},
         {"with spaces", "/home/a b", "/home/a b/.config/Pelterwick/save.dat"},
+        {"non-ASCII", "/home/zo\u00eb", "/home/zo\u00eb/.config/Pelterwick/save.dat"},
     };
     for (const Case& c : cases) {
         setHome(c.home);
-        EXPECT_EQ(getSavePathForSlot(1).string(), c.path) << c.name;
+        EXPECT_EQ(getSavePathForSlot(1).generic_string(), c.path) << c.name;
     }
+}
+
+TEST_F(SavePath, WithoutHomeTheProfileFolderWhereTheSystemHasOne) {
+    setHome(std::nullopt);
+    setenv(kProfile, "C:\\Users\\Zo\u00eb", 1);
+#if defined(_WIN32)
+    // The working folder is often the game's own, read-only one there.
+    EXPECT_EQ(getSavePathForSlot(1).generic_string(), "C:/Users/Zo\u00eb/.config/Pelterwick/save.dat");
+    setHome("D:\\home");
+    EXPECT_EQ(getSavePathForSlot(1).generic_string(), "D:/home/.config/Pelterwick/save.dat") << "HOME comes first";
+#else
+    EXPECT_EQ(getSavePathForSlot(1).generic_string(), "./.config/Pelterwick/save.dat") << "HOME is the home here";
+#endif
 }
 
 TEST_F(SavePath, HomeReadAfreshOnEveryCall) {
     setHome("/home/first");
-    EXPECT_EQ(getSavePathForSlot(3).string(), "/home/first/.config/Pelterwick/save-slot-3.dat");
+    EXPECT_EQ(getSavePathForSlot(3).generic_string(), "/home/first/.config/Pelterwick/save-slot-3.dat");
     setHome("/home/second");
-    EXPECT_EQ(getSavePathForSlot(3).string(), "/home/second/.config/Pelterwick/save-slot-3.dat");
+    EXPECT_EQ(getSavePathForSlot(3).generic_string(), "/home/second/.config/Pelterwick/save-slot-3.dat");
     setHome(std::nullopt);
-    EXPECT_EQ(getSavePathForSlot(3).string(), "./.config/Pelterwick/save-slot-3.dat");
+    EXPECT_EQ(getSavePathForSlot(3).generic_string(), "./.config/Pelterwick/save-slot-3.dat");
 }
 
 TEST_F(SavePath, ActiveSlotReadAtEachCall) {
     setHome("/home/user");
-    EXPECT_EQ(getSavePath().string(), "/home/user/.config/Pelterwick/save.dat");
+    EXPECT_EQ(getSavePath().generic_string(), "/home/user/.config/Pelterwick/save.dat");
     activeSaveSlot = 4;
-    EXPECT_EQ(getSavePath().string(), "/home/user/.config/Pelterwick/save-slot-4.dat");
+    EXPECT_EQ(getSavePath().generic_string(), "/home/user/.config/Pelterwick/save-slot-4.dat");
     activeSaveSlot = 9;
-    EXPECT_EQ(getSavePath().string(), "/home/user/.config/Pelterwick/save-slot-9.dat");
+    EXPECT_EQ(getSavePath().generic_string(), "/home/user/.config/Pelterwick/save-slot-9.dat");
     activeSaveSlot = 1;
-    EXPECT_EQ(getSavePath().string(), "/home/user/.config/Pelterwick/save.dat");
+    EXPECT_EQ(getSavePath().generic_string(), "/home/user/.config/Pelterwick/save.dat");
 }
 
 TEST_F(SavePath, ComputesWithoutTouchingDisk) {

@@ -3,6 +3,8 @@
 // their subject in a child process that has dropped to the user "nobody".
 #pragma once
 
+#if !defined(_WIN32)  // users and permission bits as POSIX systems have them
+
 #include "save/save_writer.h"
 
 #include <gtest/gtest.h>
@@ -82,3 +84,5 @@ inline void runUnprivileged(const std::function<void()>& body) {
 }
 
 }  // namespace unprivileged
+
+#endif

@@ -21,11 +21,18 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <random>
+#include <sys/stat.h>
+#else
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -37,9 +44,15 @@ using Clock = std::chrono::steady_clock;
 class WriterFolder : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(_WIN32)
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("pelterwick-writer-" + std::to_string(random()) + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(dir));
+#else
         std::string pattern = (fs::temp_directory_path() / "pelterwick-writer-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+#endif
     }
     void TearDown() override {
         stopSaveWriter();
@@ -57,8 +70,25 @@ std::string fileText(const fs::path& p) {
 // The points of a save file, or -1 when there is no whole save.
 int pointsOnDisk(const fs::path& p) {
     SaveData data;
-    return parseSave(fileText(p), data) == SaveParse::Ok ? data.points : -1;
+    return parseSave(fromPlatformText(fileText(p)), data) == SaveParse::Ok ? data.points : -1;
 }
+
+// Standard error's descriptor pointed at a file for a while, and back.
+#if defined(_WIN32)
+constexpr int kStderrFd = 2;
+int openForWriting(const fs::path& p) {
+    return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+int dupFd(int fd) { return ::_dup(fd); }
+int dup2Fd(int from, int to) { return ::_dup2(from, to) == 0 ? to : -1; }
+void closeFd(int fd) { ::_close(fd); }
+#else
+constexpr int kStderrFd = STDERR_FILENO;
+int openForWriting(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }
+int dupFd(int fd) { return ::dup(fd); }
+int dup2Fd(int from, int to) { return ::dup2(from, to); }
+void closeFd(int fd) { ::close(fd); }
+#endif
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -114,13 +144,13 @@ TEST_F(WriterFolder, FoldsAStreamOfSavesAndFollowsIt) {
             if (firstNewer < queuedAt.size())
                 worstLagMs = std::max(worstLagMs, msSince(start) - queuedAt[firstNewer]);
         }
-        ::usleep(static_cast<useconds_t>(kQueueEveryMs * 1000));
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(kQueueEveryMs * 1000)));
     }
     const double streamMs = msSince(start);
     waitForPointSaves();
     const std::uint64_t writes = pointSavesWritten() - writtenBefore;
 
-    EXPECT_EQ(fileText(path), formatSave(SaveData{points, points % 100, 7}));
+    EXPECT_EQ(fromPlatformText(fileText(path)), formatSave(SaveData{points, points % 100, 7}));
     EXPECT_GT(points, 100) << "the stream was busy";
     EXPECT_GE(writes, 3u) << "the file follows the game while it runs";
     EXPECT_LE(writes, 2 + static_cast<std::uint64_t>(streamMs / kMinPointSaveGapMs))
@@ -139,20 +169,20 @@ TEST_F(WriterFolder, WaitingAndStoppingLeaveTheNewestOnDisk) {
         queuePointSave(b, SaveData{1000 + i, 3, 4});
     }
     waitForPointSaves();
-    EXPECT_EQ(fileText(a), formatSave(SaveData{50, 1, 2}));
-    EXPECT_EQ(fileText(b), formatSave(SaveData{1050, 3, 4}));
+    EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{50, 1, 2}));
+    EXPECT_EQ(fromPlatformText(fileText(b)), formatSave(SaveData{1050, 3, 4}));
 
     // A save made right after the last write, inside its gap, is written by
     // the stop, and the writer starts again for the next one.
     queuePointSave(a, SaveData{60, 1, 2});
     stopSaveWriter();
-    EXPECT_EQ(fileText(a), formatSave(SaveData{60, 1, 2}));
+    EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{60, 1, 2}));
     queuePointSave(a, SaveData{61, 1, 2});
     waitForPointSaves();
-    EXPECT_EQ(fileText(a), formatSave(SaveData{61, 1, 2}));
+    EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{61, 1, 2}));
     stopSaveWriter();
     stopSaveWriter();  // a second stop does nothing
-    EXPECT_EQ(fileText(a), formatSave(SaveData{61, 1, 2}));
+    EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{61, 1, 2}));
     EXPECT_FALSE(fs::exists(dir / "save.dat.tmp"));
 }
 
@@ -170,12 +200,12 @@ TEST_F(WriterFolder, FailureLinesNeverMixWithOtherLines) {
     const fs::path path = dir / "not-a-folder" / "save.dat";
 
     const fs::path errFile = dir / "stderr.txt";
-    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = openForWriting(errFile);
     ASSERT_GE(errFd, 0);
-    const int oldErr = ::dup(STDERR_FILENO);
+    const int oldErr = dupFd(kStderrFd);
     ASSERT_GE(oldErr, 0);
-    ASSERT_EQ(::dup2(errFd, STDERR_FILENO), STDERR_FILENO);
-    ::close(errFd);
+    ASSERT_EQ(dup2Fd(errFd, kStderrFd), kStderrFd);
+    closeFd(errFd);
 
     // The exact failure line, from one save made here.
     const bool savedHere = writeSaveFile(path, SaveData{1, 1, 1});
@@ -188,8 +218,8 @@ TEST_F(WriterFolder, FailureLinesNeverMixWithOtherLines) {
     waitForPointSaves();
     const std::uint64_t writes = pointSavesWritten() - writtenBefore;
     std::cerr.flush();
-    ASSERT_EQ(::dup2(oldErr, STDERR_FILENO), STDERR_FILENO);
-    ::close(oldErr);
+    ASSERT_EQ(dup2Fd(oldErr, kStderrFd), kStderrFd);
+    closeFd(oldErr);
 
     EXPECT_FALSE(savedHere);
     std::istringstream lines(fileText(errFile));

@@ -144,7 +144,7 @@ TEST_F(ShopScreen, OffersAtTheirPriceBoundaries) {
             EXPECT_EQ(g.helpers.back().throwPoseUntil, 0u);
         }
         if (c.buys)
-            EXPECT_EQ(readFile(getSavePathForSlot(1)), saveText(c.pointsAfter, c.kidsAfter, c.upgradesAfter));
+            EXPECT_EQ(readTextFile(getSavePathForSlot(1)), saveText(c.pointsAfter, c.kidsAfter, c.upgradesAfter));
         else
             EXPECT_FALSE(std::filesystem::exists(home.saveDir())) << "a refused purchase saves nothing";
     }
@@ -204,11 +204,11 @@ TEST_F(ShopScreen, TwoPurchasesInOneFrameArePricedOneAfterTheOther) {
 
     routeClick(g, l, centreX(more), centreY(more), 3000);
     EXPECT_EQ(g.progress.points, 75);
-    EXPECT_EQ(readFile(getSavePathForSlot(1)), saveText(75, 2, 0)) << "the first purchase saves on its own";
+    EXPECT_EQ(readTextFile(getSavePathForSlot(1)), saveText(75, 2, 0)) << "the first purchase saves on its own";
     routeClick(g, l, centreX(more), centreY(more), 3000);
     EXPECT_EQ(g.progress.points, 0);
     EXPECT_EQ(g.progress.helperCount, 3);
-    EXPECT_EQ(readFile(getSavePathForSlot(1)), saveText(0, 3, 0));
+    EXPECT_EQ(readTextFile(getSavePathForSlot(1)), saveText(0, 3, 0));
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\nHelper hired! Total: 3\n");
     ASSERT_EQ(g.helpers.size(), 3u);
     EXPECT_EQ(g.helpers[1].nextThrow, 4000u);
@@ -242,7 +242,7 @@ TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
     EXPECT_FALSE(cached("SPEED UP - 40", kEnabledText));
     EXPECT_TRUE(sameColor(fillOf(l.moreKidsButton), kGreyedFill));
     EXPECT_TRUE(sameColor(fillOf(l.speedUpButton), kGreyedFill));
-    EXPECT_EQ(readFile(getSavePathForSlot(1)), saveText(25, 2, 1));
+    EXPECT_EQ(readTextFile(getSavePathForSlot(1)), saveText(25, 2, 1));
 }
 
 TEST_F(ShopScreen, ClicksOffTheOffersDoNothing) {

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <chrono>
+#include <thread>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -58,7 +60,18 @@ void expectSaveFilesWhole(std::uint64_t now) {
         const auto path = getSavePathForSlot(slot);
         if (!std::filesystem::exists(path)) continue;
         SaveData data;
-        ASSERT_EQ(parseSave(readFile(path), data), SaveParse::Ok) << "slot " << slot << " at " << now;
+        std::string text = readTextFile(path);
+#if defined(_WIN32)
+        // While a save is renamed over the file, Windows refuses to open it
+        // for a moment (access denied): a reader tries again. What it then
+        // reads is still a whole save, the old one or the new one.
+        constexpr int kReopenTries = 100;
+        for (int tries = 0; text.empty() && tries < kReopenTries; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            text = readTextFile(path);
+        }
+#endif
+        ASSERT_EQ(parseSave(text, data), SaveParse::Ok) << "slot " << slot << " at " << now << ": '" << text << "'";
     }
 }
 
@@ -125,7 +138,7 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
             // The new save went to a slot that had no file, and is on disk, empty.
             EXPECT_FALSE(taken[static_cast<std::size_t>(activeSaveSlot - 1)])
                 << "slot " << activeSaveSlot << " at " << now;
-            EXPECT_EQ(readFile(getSavePath()), formatSave(SaveData{})) << "at " << now;
+            EXPECT_EQ(readTextFile(getSavePath()), formatSave(SaveData{})) << "at " << now;
             newSavesMade.push_back("Created new save in slot " + std::to_string(activeSaveSlot) + "!");
             g.progress.points += 3000;  // a new save starts broke; let its kids come back
             g.progress.helperCount += 30;
@@ -164,6 +177,6 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     // the slot in use holds the game's own counters.
     waitForPointSaves();
     EXPECT_GT(pointSavesWritten(), 0u);
-    EXPECT_EQ(readFile(getSavePath()), formatSave(g.progress));
+    EXPECT_EQ(readTextFile(getSavePath()), formatSave(g.progress));
     stopSaveWriter();
 }

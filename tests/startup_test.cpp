@@ -62,11 +62,14 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
 class StartUpAsking : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"SDL_RENDER_DRIVER", "XDG_CACHE_HOME"}) {
+        for (const char* name : {"SDL_RENDER_DRIVER", "XDG_CACHE_HOME", "LOCALAPPDATA"}) {
             const char* v = std::getenv(name);
             saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
             unsetenv(name);
         }
+#if defined(_WIN32)
+        setenv("LOCALAPPDATA", home.path().string().c_str(), 1);  // the cache folder there
+#endif
     }
     void TearDown() override {
         for (const auto& [name, value] : saved) {
@@ -84,7 +87,11 @@ TEST_F(StartUpAsking, TheFirstStartAwaitsTheAnswerAndRemembersIt) {
     ASSERT_FALSE(rememberedDevice());
     App app;
     ASSERT_TRUE(startUp(app));
+#if defined(_WIN32)
+    EXPECT_EQ(deviceRecordPath(), home.path() / "Pelterwick" / "drawing-device");
+#else
     EXPECT_EQ(deviceRecordPath(), home.path() / ".cache" / "pelterwick" / "drawing-device");
+#endif
     const std::optional<DrawingDevice> remembered = rememberedDevice();
     ASSERT_TRUE(remembered.has_value()) << "answered and remembered before start-up went on";
     EXPECT_EQ(remembered->renderer, SDL_GetRendererName(gRenderer)) << "the dummy driver's default, kept";

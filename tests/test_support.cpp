@@ -162,7 +162,7 @@ ScratchHome::ScratchHome(const std::filesystem::path& base) {
     std::random_device rd;
     dir_ = base / ("pelterwick-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    setenv("HOME", dir_.c_str(), 1);
+    setenv("HOME", dir_.string().c_str(), 1);
     activeSaveSlot = 1;
 }
 
@@ -180,6 +180,11 @@ ScratchHome::~ScratchHome() {
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readTextFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -252,3 +257,33 @@ void GamePicturesSdl::TearDown() {
     releasePictures(pics);
     HeadlessSdl::TearDown();
 }
+
+#if defined(_WIN32)
+#include <windows.h>
+
+namespace {
+
+std::wstring wideOf(const char* text) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
+    out.pop_back();  // the terminating zero
+    return out;
+}
+
+}  // namespace
+
+int setenv(const char* name, const char* value, int overwrite) {
+    const std::wstring wideName = wideOf(name);
+    if (!overwrite && ::_wgetenv(wideName.c_str())) return 0;
+    // An empty value would remove the variable: the system's environment
+    // keeps it set and empty.
+    if (*value == '\0') {
+        ::_wputenv_s(wideName.c_str(), L"");
+        return ::SetEnvironmentVariableW(wideName.c_str(), L"") ? 0 : -1;
+    }
+    return ::_wputenv_s(wideName.c_str(), wideOf(value).c_str()) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char* name) { return ::_wputenv_s(wideOf(name).c_str(), L"") == 0 ? 0 : -1; }
+#endif

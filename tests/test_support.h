@@ -104,6 +104,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& p);
+// The file as a text-mode read gives it: CR LF line ends as '\n' on Windows.
+std::string readTextFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& text);
 
 // A game as main() has it right after start-up at startTicks, without the
@@ -147,3 +149,10 @@ protected:
     Pictures pics;
     int frames = 0;  // in the splat animation
 };
+
+#if defined(_WIN32)
+// The POSIX calls the tests set their environment with, for Windows: names
+// and values in UTF-8, kept in the C runtime's environment and the system's.
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+#endif

@@ -75,15 +75,25 @@ TEST_F(TextCacheTest, EmptyTextDrawsAndCachesNothing) {
 }
 
 TEST_F(TextCacheTest, FailedRenderReportsEveryTimeAndCachesNothing) {
-    const char* zeroWidth = "\xE2\x80\x8B";  // renders to nothing, which the font refuses
-    StreamCapture err(std::cerr);
-    drawText(0, 0, zeroWidth, kInk);
-    drawText(0, 0, zeroWidth, kInk);
-    const std::string lines = err.text();
-    EXPECT_EQ(lines, "Text rendering failed: Text has zero width\nText rendering failed: Text has zero width\n");
-    EXPECT_TRUE(gTextCache.entries.empty());
-    drawText(0, 0, "HELPERS: 3", kInk);
-    EXPECT_EQ(gTextCache.entries.size(), 1u);
+    // Texts that render to nothing, which the font refuses: a byte-order mark
+    // alone everywhere; a zero-width space alone where SDL_ttf shapes with
+    // HarfBuzz (the Windows build has no HarfBuzz, and draws it as a box).
+#if defined(_WIN32)
+    for (const char* zeroWidth : {"\xEF\xBB\xBF"}) {
+#else
+    for (const char* zeroWidth : {"\xEF\xBB\xBF", "\xE2\x80\x8B"}) {
+#endif
+        SCOPED_TRACE(zeroWidth);
+        clearTextCache();
+        StreamCapture err(std::cerr);
+        drawText(0, 0, zeroWidth, kInk);
+        drawText(0, 0, zeroWidth, kInk);
+        const std::string lines = err.text();
+        EXPECT_EQ(lines, "Text rendering failed: Text has zero width\nText rendering failed: Text has zero width\n");
+        EXPECT_TRUE(gTextCache.entries.empty());
+        drawText(0, 0, "HELPERS: 3", kInk);
+        EXPECT_EQ(gTextCache.entries.size(), 1u);
+    }
 }
 
 TEST_F(TextCacheTest, BoundedByEvictingTheLeastRecentlyDrawn) {

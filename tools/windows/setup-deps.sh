@@ -18,7 +18,7 @@ if ! command -v dpkg-query >/dev/null 2>&1; then
     log "the Windows build is made with Debian's mingw-w64 and Wine: this is no Debian system"
     exit 1
 fi
-win_pkgs=(cmake ninja-build pkgconf xz-utils dpkg-dev zip fonts-comic-neue googletest
+win_pkgs=(cmake ninja-build pkgconf xz-utils dpkg-dev zip unzip fonts-comic-neue googletest
     g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
 install_missing "${win_pkgs[@]}"
 

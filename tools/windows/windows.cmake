@@ -103,4 +103,18 @@ if(PELTERWICK_TESTS)
   endforeach()
   set_tests_properties(wine_ok wine_reports_fail wine_reports_segv wine_reports_abort wine_reports_throw
     PROPERTIES TIMEOUT 60 LABELS wine)
+
+  # The zip's game under Wine in Xvfb, driven by xdotool (tests/wine/): the
+  # zip packed and unpacked once, then each script with a Wine prefix and an
+  # X server of its own. The helper sees the game's windows as Windows does.
+  add_executable(pelterwick_wine_window ${PELTERWICK_WINDOWS_DIR}/check/wine_window.cpp)
+  set(PELTERWICK_WINE_E2E_DIR ${PROJECT_SOURCE_DIR}/tests/wine)
+  add_test(NAME wine_e2e_zip COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/zip.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(wine_e2e_zip PROPERTIES FIXTURES_SETUP wine_zip TIMEOUT 300 LABELS "wine;e2e")
+  foreach(name game kills session_end)
+    add_test(NAME wine_e2e_${name}
+      COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/${name}.sh ${CMAKE_BINARY_DIR}
+              $<TARGET_FILE:pelterwick_wine_window>)
+    set_tests_properties(wine_e2e_${name} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
+  endforeach()
 endif()

@@ -1,4 +1,5 @@
-// Process set-up: the end signals, the standard descriptors and SIGPIPE.
+// Process set-up on POSIX systems: the end signals, the standard
+// descriptors, SIGPIPE and the asset files' names.
 #include "app/process.h"
 
 #include <atomic>
@@ -74,3 +75,7 @@ void guardStandardStreams() {
 }
 
 int exitCodeAfterLastSave(bool lastSaveWorked) { return lastSaveWorked ? kExitSaved : kExitLastSaveFailed; }
+
+std::string assetFile(const char* name) { return name; }
+
+void saveWhenSessionEnds(SDL_Window*, std::function<void()>) {}
