@@ -26,7 +26,6 @@ constexpr const char* kRecordDir = "pelterwick";
 constexpr const char* kRecordName = "drawing-device";
 constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
 constexpr int kProbeWindowSize = 1;
-constexpr mode_t kDirMode = 0755;
 
 // A value as it goes into a record: printable ASCII on one line.
 std::string recordValue(std::string_view s) {

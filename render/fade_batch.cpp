@@ -6,6 +6,15 @@
 
 #include <algorithm>
 
+// The two pixel loops are compiled once more for each of the wider vector
+// units an x86-64 processor may have, the copy for the processor chosen when
+// the game starts. Elsewhere (WebAssembly in the browser) one plain copy.
+#if defined(__x86_64__)
+#define PELTERWICK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PELTERWICK_VECTOR_CLONES
+#endif
+
 namespace {
 
 constexpr std::uint32_t kLowLanes = 0x00FF00FFu;   // two 8-bit channels, each in a 16-bit lane
@@ -36,7 +45,7 @@ void fitTo(FadeBatch& b, int winW, int winH) {
 
 }  // namespace
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void blendPremultiplied(std::uint32_t* dst, const std::uint32_t* src,
+PELTERWICK_VECTOR_CLONES void blendPremultiplied(std::uint32_t* dst, const std::uint32_t* src,
                                                                          int n, std::uint32_t opacity) {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t s = src[x], d = dst[x];
@@ -50,7 +59,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void blendPremultip
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void unpremultiply(std::uint32_t* dst,
+PELTERWICK_VECTOR_CLONES void unpremultiply(std::uint32_t* dst,
                                                                                  const std::uint32_t* src, int n) {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t p = src[x];
