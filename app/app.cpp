@@ -37,9 +37,11 @@ constexpr const char* kAlreadyRunning = "Pelterwick is already running.";
 constexpr SDL_WindowFlags kUnseenWindowFlags =
     SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
 
-// One 32-bit value from the platform's random source, read once.
+// One 32-bit value from the platform's random source, read once: the
+// standard library's default one ("default" with libstdc++; libc++, as in
+// the browser, knows it only as "/dev/urandom").
 std::uint32_t randomSeed() {
-    std::random_device source("default");
+    std::random_device source;
     return source();
 }
 
@@ -167,7 +169,7 @@ bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int win
     return true;
 }
 
-void runLoopPass(App& app) {
+void playLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
@@ -180,6 +182,10 @@ void runLoopPass(App& app) {
     int winH = 0;
     SDL_GetWindowSize(app.window, &winW, &winH);
     playFrame(app.game, app.pictures, now, winW, winH, SDL_GetWindowFlags(app.window));
+}
+
+void runLoopPass(App& app) {
+    playLoopPass(app);
     SDL_Delay(kFrameDelayMs);
 }
 
