@@ -2,7 +2,8 @@
 # Makes sure this machine can build (and, with "test", test) Pelterwick.
 #
 #   tools/setup-deps.sh game     packages to build and run the game
-#   tools/setup-deps.sh test     the above plus what the test suite drives
+#   tools/setup-deps.sh test     the above plus what the test suite drives,
+#                                the web set-up below included
 #   tools/setup-deps.sh windows  what cross-builds the game for Windows and
 #                                runs it under Wine (tools/windows/setup-deps.sh)
 #   tools/setup-deps.sh web      what builds the game for the web browser and
@@ -184,6 +185,8 @@ if command -v dpkg-query >/dev/null 2>&1; then
         else
             install_missing clang libclang-rt-dev
         fi
+        # The browser tests: emscripten, chromium and the web libraries.
+        "$(dirname "$0")/setup-deps.sh" web >/dev/null
     fi
 fi
 
