@@ -6,7 +6,7 @@ page loads without an exception and draws; the canvas follows the window's
 size; SAVE saves and a reload loads what was saved, a point scored just
 before the reload included; a click on Bob scores; SHOP opens its panel; a
 second tab is refused; a save the browser's storage refuses is reported
-and the game plays on.
+and the game plays on; leaving the page saves.
 
     python3 tests/web/game_test.py BUILD_DIR     (a web build, packed)
 """
@@ -53,6 +53,20 @@ def first_frame_drawn(shot):
     return any(r > g + 60 and r > b + 40
                for y in range(12, 32) for x in range(15, 200)
                for r, g, b in [shot.pixel(x, y)])
+
+
+def fill_storage(tab):
+    """The site's storage full to the last byte."""
+    tab.evaluate("""(() => { let i = 0;
+        for (let size = 1 << 20; size >= 1; size >>= 2) {
+          const text = 'x'.repeat(size);
+          try { for (;;) localStorage.setItem('filler' + i++, text); } catch (e) {}
+        } })(); 1""")
+
+
+def free_storage(tab):
+    tab.evaluate("Object.keys(localStorage).filter(k => k.startsWith('filler'))"
+                 ".forEach(k => localStorage.removeItem(k)); 1")
 
 
 class WebGameTest(unittest.TestCase):
@@ -177,20 +191,29 @@ class WebGameTest(unittest.TestCase):
 
     def test_a_refused_save_is_reported_and_play_goes_on(self):
         tab, _ = self.open_game()
-        # The site's storage full to the last byte.
-        tab.evaluate("""(() => { let i = 0;
-            for (let size = 1 << 20; size >= 1; size >>= 2) {
-              const text = 'x'.repeat(size);
-              try { for (;;) localStorage.setItem('filler' + i++, text); } catch (e) {}
-            } })(); 1""")
+        fill_storage(tab)
         self.score_a_point(tab)
         tab.wait_for_console(r"^Save failed: ", LINE_TIMEOUT_S)
-        tab.evaluate("Object.keys(localStorage).filter(k => k.startsWith('filler'))"
-                     ".forEach(k => localStorage.removeItem(k)); 1")
+        free_storage(tab)
         start = len(tab.console)
         tab.click(*SAVE_BUTTON)
         tab.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S, start)
         self.assertEqual([], tab.exceptions)
+
+    def test_leaving_the_page_saves_what_the_storage_refused_before(self):
+        # No save yet: the first one needs room for a new item, which the
+        # full storage does not have.
+        tab, _ = self.open_game()
+        fill_storage(tab)
+        points = int(self.score_a_point(tab).split(": ")[1])
+        tab.wait_for_console(r"^Save failed: ", LINE_TIMEOUT_S)
+        free_storage(tab)
+        # Only the page's closing saves the point now.
+        start = len(tab.events)
+        tab.send("Page.navigate", {"url": "about:blank"})
+        tab.wait_for_event("Page.domContentEventFired", start)
+        tab.navigate(self.url)
+        tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", START_TIMEOUT_S)
 
 
 if __name__ == "__main__":
