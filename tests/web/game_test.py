@@ -6,7 +6,8 @@ page loads without an exception and draws; the canvas follows the window's
 size; SAVE saves and a reload loads what was saved, a point scored just
 before the reload included; a click on Bob scores; SHOP opens its panel; a
 second tab is refused; a save the browser's storage refuses is reported
-and the game plays on; leaving the page saves.
+and the game plays on; leaving the page saves; a save outlasts a restart
+of the browser.
 
     python3 tests/web/game_test.py BUILD_DIR     (a web build, packed)
 """
@@ -95,12 +96,14 @@ class WebGameTest(unittest.TestCase):
     def shot(self, tab, name):
         return cdp.Png(tab.screenshot(os.path.join(self.browser.temp, name + ".png")))
 
-    def open_game(self, url=None):
-        """A tab at 960 x 540 showing the game's first frame; returns it
-        with the seconds from opening to that frame."""
-        target = self.browser.http("/json/new?about:blank", method="PUT")
-        tab = cdp.Tab(self.browser, target)
-        self.browser.tabs.append(tab)
+    def open_game(self, url=None, browser=None):
+        """A tab at 960 x 540 showing the game's first frame (in this
+        test's browser, or the one given); returns it with the seconds from
+        opening to that frame."""
+        browser = browser or self.browser
+        target = browser.http("/json/new?about:blank", method="PUT")
+        tab = cdp.Tab(browser, target)
+        browser.tabs.append(tab)
         tab.set_viewport(VIEW_W, VIEW_H)
         started = time.monotonic()
         tab.navigate(url or self.url)
@@ -214,6 +217,16 @@ class WebGameTest(unittest.TestCase):
         tab.wait_for_event("Page.domContentEventFired", start)
         tab.navigate(self.url)
         tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", START_TIMEOUT_S)
+
+    def test_a_save_outlasts_a_browser_restart(self):
+        profile = tempfile.mkdtemp(prefix="pelterwick-profile-")
+        self.addCleanup(shutil.rmtree, profile, True)
+        with cdp.Browser(window=(VIEW_W, VIEW_H + 100), profile=profile) as first:
+            tab, _ = self.open_game(browser=first)
+            points = int(self.score_a_point(tab).split(": ")[1])
+        with cdp.Browser(window=(VIEW_W, VIEW_H + 100), profile=profile) as second:
+            tab, _ = self.open_game(browser=second)
+            tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", LINE_TIMEOUT_S)
 
 
 if __name__ == "__main__":
