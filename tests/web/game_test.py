@@ -5,7 +5,8 @@ unpacked into a fresh folder, served by `python3 -m http.server` on
 page loads without an exception and draws; the canvas follows the window's
 size; SAVE saves and a reload loads what was saved, a point scored just
 before the reload included; a click on Bob scores; SHOP opens its panel; a
-second tab is refused; a save the browser's storage refuses is reported
+second tab is refused (and a page without Web Locks says it runs
+unlocked); a save the browser's storage refuses is reported
 and the game plays on; leaving the page saves; a save outlasts a restart
 of the browser.
 
@@ -191,6 +192,20 @@ class WebGameTest(unittest.TestCase):
         first.bring_to_front()
         first.click(*SAVE_BUTTON)
         first.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S)
+
+    def test_without_web_locks_the_page_says_so_and_plays(self):
+        # What a page served over plain http from another computer gets.
+        target = self.browser.http("/json/new?about:blank", method="PUT")
+        tab = cdp.Tab(self.browser, target)
+        self.browser.tabs.append(tab)
+        tab.send("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined });"})
+        tab.set_viewport(VIEW_W, VIEW_H)
+        tab.navigate(self.url)
+        tab.wait_for_console(r"^The browser gives this page no Web Locks, so the game runs unlocked", LINE_TIMEOUT_S)
+        self.wait_for_frame(tab)
+        tab.click(*SAVE_BUTTON)
+        tab.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S)
 
     def test_a_refused_save_is_reported_and_play_goes_on(self):
         tab, _ = self.open_game()
