@@ -3,8 +3,8 @@
 machine:
 
 - the endgame (100 kids at 6 upgrades, loaded from a prepared save) at
-  960 x 540: frames a second, and the game's work in each frame (median and
-  99th percentile), in headless Chromium (the packed web build, served on
+  960 x 540: frames a second, the time between frames (median and 99th
+  percentile) and the CPU time spent, in headless Chromium (the packed web build, served on
   127.0.0.1, WebGL drawn by SwiftShader on the CPU) and, for comparison, the
   desktop game in a real window under a private Xvfb (frames timed by their
   presents, tools/bench/present_probe.c);
@@ -19,7 +19,7 @@ machine:
 BUILD_WEB is a packed web build (tools/web/build.sh, default build-web),
 BUILD a desktop build (default build, from ./run; without one the desktop
 row is left out). The browser's frames are at most its display rate (60 a
-second headless), so there the work per frame tells the headroom. Every
+second headless), so there the CPU share tells the headroom. Every
 process it starts is ended by its own id.
 """
 
@@ -53,18 +53,18 @@ STOP_TIMEOUT_S = 5.0
 # Served files the browser fetches (tools/web/pack.sh).
 SERVED = ["index.html", "pelterwick.js", "pelterwick.wasm", "pelterwick.data", "pelterwick-64.png"]
 
-# Put into the page before its own scripts: times every animation-frame
-# callback (the game's passes run in them), and notes the end of the first
-# one that runs after the game's main has returned.
+# Put into the page before its own scripts: notes the end of every
+# animation-frame callback (the game's passes run in them), and the end of
+# the first one that runs after the game's main has returned. (The time
+# spent inside a callback is no measure of the game's work: WebGL calls
+# wait there for the browser's GPU process to keep its pace.)
 FRAME_TIMER = """
 (() => {
-  const record = window.__pelterwickFrames = { works: [], ends: [], firstFrameMs: null };
+  const record = window.__pelterwickFrames = { ends: [], firstFrameMs: null };
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((stamp) => {
-    const started = performance.now();
     callback(stamp);
     const ended = performance.now();
-    record.works.push(ended - started);
     record.ends.push(ended);
     if (record.firstFrameMs === null && window.Module && Module.calledRun) record.firstFrameMs = ended;
   });
@@ -78,6 +78,42 @@ def frame_figures(ends_ms):
     gaps = [b - a for a, b in zip(ends_ms, ends_ms[1:])]
     fps = len(gaps) / ((ends_ms[-1] - ends_ms[0]) / 1000.0)
     return fps, statistics.median(gaps), percentile(gaps, 0.99)
+
+
+class CpuClock:
+    """CPU time of a process and all its descendants from now on, as a
+    share of one core (a browser's page, GPU and other processes are its
+    children)."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.started = time.monotonic()
+        self.ticks = self._ticks()
+
+    def _ticks(self):
+        parents, ticks = {}, {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            parents[int(entry)] = int(fields[1])
+            ticks[int(entry)] = int(fields[11]) + int(fields[12])  # utime + stime
+        total = 0
+        for pid, tick in ticks.items():
+            ancestor = pid
+            while ancestor not in (self.pid, 0, 1) and ancestor in parents:
+                ancestor = parents[ancestor]
+            if ancestor == self.pid:
+                total += tick
+        return total
+
+    def share(self):
+        spent = (self._ticks() - self.ticks) / os.sysconf("SC_CLK_TCK")
+        return spent / (time.monotonic() - self.started)
 
 
 def percentile(values, share):
@@ -151,13 +187,14 @@ def web_figures(url, seconds):
         tab.wait_for_console(rf"^Save loaded! Points: \d+, helpers: {KIDS}, speed upgrades: {UPGRADES}$",
                              START_TIMEOUT_S)
         tab.poll(SETTLE_S)
-        start = tab.evaluate("window.__pelterwickFrames.works.length")
+        start = tab.evaluate("window.__pelterwickFrames.ends.length")
+        cpu = CpuClock(browser.process.pid)
         tab.poll(seconds)
-        works, ends = tab.evaluate(
-            f"[window.__pelterwickFrames.works.slice({start}), window.__pelterwickFrames.ends.slice({start})]")
+        share = cpu.share()
+        ends = tab.evaluate(f"window.__pelterwickFrames.ends.slice({start})")
         if len(ends) < 2:
             sys.exit("the page drew no frames in the endgame")
-        return version, firsts, frame_figures(ends) + (statistics.median(works), percentile(works, 0.99))
+        return version, firsts, frame_figures(ends) + (share,)
 
 
 def native_figures(build, seconds, scratch):
@@ -202,12 +239,14 @@ def native_figures(build, seconds, scratch):
         time.sleep(SETTLE_S)
         with open(log) as f:
             start = len(f.read().split())
+        cpu = CpuClock(game.pid)
         time.sleep(seconds)
+        share = cpu.share()
         with open(log) as f:
             stamps = [int(v) / 1e6 for v in f.read().split()[start:]]
         if len(stamps) < 2:
             sys.exit("the desktop game drew no frames in the endgame")
-        return frame_figures(stamps)
+        return frame_figures(stamps) + (share,)
     finally:
         if game:
             stop(game)
@@ -238,15 +277,16 @@ def main():
     print(f"Pelterwick in the browser: {version} headless (WebGL on SwiftShader), {os.cpu_count()} cores")
     print()
     print(f"| endgame: {KIDS} kids at {UPGRADES} upgrades, {VIEW_W} x {VIEW_H} | frames a second | "
-          "between frames, median (ms) | p99 (ms) | the game's work in a frame, median (ms) | p99 (ms) |")
-    print("|---|---|---|---|---|---|")
-    print("| web page, opengles2 on WebGL (at most the browser's 60 frames a second) | "
-          + " | ".join(f"{v:.1f}" if i == 0 else f"{v:.2f}" for i, v in enumerate(web)) + " |")
+          "between frames, median (ms) | p99 (ms) | CPU (share of one core) |")
+    print("|---|---|---|---|---|")
+    cells = lambda f: f"{f[0]:.1f} | {f[1]:.2f} | {f[2]:.2f} | {f[3] * 100:.0f}%"
+    print("| web page, opengles2 on WebGL (SwiftShader); at most the browser's 60 frames a second; "
+          f"CPU of all the browser's processes | {cells(web)} |")
     if native:
-        print("| desktop game under Xvfb, its own renderer (8 ms pause included) | "
-              + " | ".join(f"{v:.1f}" if i == 0 else f"{v:.2f}" for i, v in enumerate(native)) + " | - | - |")
+        print("| desktop game under Xvfb, its own renderer; 8 ms pause after each frame; "
+              f"CPU of the game's process | {cells(native)} |")
     else:
-        print(f"| desktop game: no build at {args.native} (./run makes one) | - | - | - | - | - |")
+        print(f"| desktop game: no build at {args.native} (./run makes one) | - | - | - | - |")
     print()
     later = statistics.median(firsts[1:]) if len(firsts) > 1 else firsts[0]
     print(f"page load to first frame: {firsts[0]:.0f} ms the first time, median of the next "
