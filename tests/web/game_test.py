@@ -211,12 +211,19 @@ class WebGameTest(unittest.TestCase):
         tab, _ = self.open_game()
         fill_storage(tab)
         self.score_a_point(tab)
-        tab.wait_for_console(r"^Save failed: ", LINE_TIMEOUT_S)
+        refused = tab.wait_for_console(r"^Save failed: ", LINE_TIMEOUT_S)
+        self.assertRegex(refused, "^Save failed: " + SAVE_PATH + " is saved for this run only: "
+                         "the browser's storage refused it: .*quota")
         free_storage(tab)
         start = len(tab.console)
         tab.click(*SAVE_BUTTON)
         tab.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S, start)
+        # The save in the page's files is the game's own: the next save
+        # replaces it without keeping it aside as a stranger's, and sticks.
+        errors = [line for kind, line in tab.console[start:] if kind == "error"]
+        self.assertEqual([], errors)
         self.assertEqual([], tab.exceptions)
+        self.assertTrue(tab.evaluate(f"localStorage.getItem('{SAVE_ITEM}') !== null"))
 
     def test_leaving_the_page_saves_what_the_storage_refused_before(self):
         # No save yet: the first one needs room for a new item, which the
