@@ -29,8 +29,11 @@ from cdp_test import start_server  # noqa: E402
 
 BUILD_DIR = None  # from the command line
 VIEW_W, VIEW_H = 960, 540  # the game's window size at start, px
-START_TIMEOUT_S = 20.0
-LINE_TIMEOUT_S = 10.0
+# Deadlines, in seconds, generous for a busy 2-core machine, where the
+# browser draws its WebGL on the CPU: waits end as soon as their condition holds.
+START_TIMEOUT_S = 30.0
+LINE_TIMEOUT_S = 15.0
+SCORE_TIMEOUT_S = 30.0  # clicks on Bob's path until he walks into one
 # Where the game keeps slot 1 inside the page, and the storage item that
 # mirrors it (tools/web/pre.js).
 SAVE_PATH = "/home/web_user/.config/Pelterwick/save.dat"
@@ -130,7 +133,7 @@ class WebGameTest(unittest.TestCase):
 
     def score_a_point(self, tab):
         """Clicks across Bob's path until a point comes in; its line."""
-        deadline = time.monotonic() + 12
+        deadline = time.monotonic() + SCORE_TIMEOUT_S
         start = len(tab.console)
         while time.monotonic() < deadline:
             tab.click(*BOB_HIT)
@@ -138,7 +141,7 @@ class WebGameTest(unittest.TestCase):
                 return tab.wait_for_console(r"^Tomato Points: \d+$", CLICK_GAP_S, start)
             except cdp.CdpError:
                 pass
-        self.fail(f"no point within 12 s of clicks at {BOB_HIT}; printed {tab.console}")
+        self.fail(f"no point within {SCORE_TIMEOUT_S} s of clicks at {BOB_HIT}; printed {tab.console}")
 
     def test_loads_draws_and_follows_the_window(self):
         tab, seconds = self.open_game()
