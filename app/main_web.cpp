@@ -12,7 +12,6 @@
 #include <SDL3/SDL_main.h>
 
 #include <emscripten/emscripten.h>
-#include <emscripten/html5.h>
 
 namespace {
 
@@ -31,9 +30,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pelterwick_page_hide() {
 
 int main(int, char**) {
     if (!startUp(gApp)) return 1;
-    // SDL would turn leaving the page into a quit request; the game ends
-    // with the page instead.
-    emscripten_set_beforeunload_callback(nullptr, nullptr);
     emscripten_set_main_loop(browserFrame, kBrowserFrameRate, false);
     return 0;
 }
