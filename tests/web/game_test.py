@@ -195,6 +195,14 @@ class WebGameTest(unittest.TestCase):
         first.bring_to_front()
         first.click(*SAVE_BUTTON)
         first.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S)
+        # Once the first tab is closed, the second one plays after a reload.
+        first.close()
+        self.browser.tabs.remove(first)
+        second.wait_for("navigator.locks.query().then(state => state.held.length === 0)", LINE_TIMEOUT_S)
+        second.bring_to_front()
+        second.reload()
+        second.wait_for_console(r"^Save loaded! Points: 0, helpers: 0, speed upgrades: 0$", START_TIMEOUT_S)
+        self.wait_for_frame(second)
 
     def test_without_web_locks_the_page_says_so_and_plays(self):
         # What a page served over plain http from another computer gets.
