@@ -77,7 +77,9 @@ apt_can_install() {
         apt-get install -s -q --no-install-recommends "$@" >/dev/null 2>&1
 }
 
-apt_updated=0
+# A set-up started by another one (test mode starts the web one) skips the
+# update its parent made.
+apt_updated=${PELTERWICK_APT_UPDATED:-0}
 apt_update_once() {
     if [ $apt_updated -eq 0 ]; then
         log "apt-get update"
@@ -186,7 +188,7 @@ if command -v dpkg-query >/dev/null 2>&1; then
             install_missing clang libclang-rt-dev
         fi
         # The browser tests: emscripten, chromium and the web libraries.
-        "$(dirname "$0")/setup-deps.sh" web >/dev/null
+        PELTERWICK_APT_UPDATED=$apt_updated "$(dirname "$0")/setup-deps.sh" web >/dev/null
     fi
 fi
 
