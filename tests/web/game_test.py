@@ -15,6 +15,7 @@ of the browser.
 
 import glob
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -49,6 +50,8 @@ WHITE = (255, 255, 255)
 # tests/e2e/throwing.sh): clicked every CLICK_GAP_S until a point comes in.
 BOB_HIT = (636, 340)
 CLICK_GAP_S = 0.1
+# The load of a game without kids, any points.
+LOADED_NO_KIDS = r"^Save loaded! Points: \d+, helpers: 0, speed upgrades: 0$"
 
 
 def first_frame_drawn(shot):
@@ -58,6 +61,27 @@ def first_frame_drawn(shot):
     return any(r > g + 60 and r > b + 40
                for y in range(12, 32) for x in range(15, 200)
                for r, g, b in [shot.pixel(x, y)])
+
+
+def loaded_points(line):
+    """The points of a "Save loaded! Points: " line."""
+    return int(re.match(r"^Save loaded! Points: (\d+),", line).group(1))
+
+
+def last_points(lines, default):
+    """The total of the last "Tomato Points: " line among console lines."""
+    totals = [int(found.group(1)) for _, text in lines
+              for found in [re.match(r"^Tomato Points: (\d+)$", text)] if found]
+    return totals[-1] if totals else default
+
+
+def leave_page(tab, points):
+    """Takes the tab away from the game (its pagehide comes, and no point
+    after it); the last total the game printed (points if none)."""
+    start = len(tab.events)
+    tab.send("Page.navigate", {"url": "about:blank"})
+    tab.wait_for_event("Page.domContentEventFired", start)
+    return last_points(tab.console, points)
 
 
 def fill_storage(tab):
@@ -171,8 +195,13 @@ class WebGameTest(unittest.TestCase):
         tab.wait_for_console(r"^Saved slot 1!$", LINE_TIMEOUT_S)
         points = int(self.score_a_point(tab).split(": ")[1])
         self.assertEqual(26, points)
+        before = list(tab.console)
         tab.reload()  # at once: the point's save must already be kept
-        tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", START_TIMEOUT_S)
+        loaded = tab.wait_for_console(LOADED_NO_KIDS, START_TIMEOUT_S)
+        # Tomatoes still in the air may score after the last line that came
+        # through before the page went, never fewer.
+        printed = before + tab.console[:[text for _, text in tab.console].index(loaded)]
+        self.assertGreaterEqual(loaded_points(loaded), last_points(printed, points))
         self.assertEqual([], tab.exceptions)
 
     def test_shop_opens_its_panel(self):
@@ -244,22 +273,32 @@ class WebGameTest(unittest.TestCase):
         points = int(self.score_a_point(tab).split(": ")[1])
         tab.wait_for_console(r"^Save failed: ", LINE_TIMEOUT_S)
         free_storage(tab)
-        # Only the page's closing saves the point now.
-        start = len(tab.events)
-        tab.send("Page.navigate", {"url": "about:blank"})
-        tab.wait_for_event("Page.domContentEventFired", start)
+        # Only the page's closing saves the point now (unless a tomato
+        # still in the air scores first). Without a save the game would
+        # start fresh, saying nothing.
+        points = leave_page(tab, points)
+        start = len(tab.console)
         tab.navigate(self.url)
-        tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", START_TIMEOUT_S)
+        loaded = tab.wait_for_console(LOADED_NO_KIDS, START_TIMEOUT_S, start)
+        self.assertGreaterEqual(loaded_points(loaded), points)
 
     def test_a_save_outlasts_a_browser_restart(self):
         profile = tempfile.mkdtemp(prefix="pelterwick-profile-")
         self.addCleanup(shutil.rmtree, profile, True)
         with cdp.Browser(window=(VIEW_W, VIEW_H + 100), profile=profile) as first:
             tab, _ = self.open_game(browser=first)
-            points = int(self.score_a_point(tab).split(": ")[1])
+            points = leave_page(tab, int(self.score_a_point(tab).split(": ")[1]))
+            # The browser writes its storage to the profile a moment after a
+            # page's write reaches it, and on quitting: once a tab of its own
+            # sees the save, the quit below keeps it.
+            reader = first.open(self.url + "README.txt")
+            stored = reader.wait_for(
+                f"(localStorage.getItem('{SAVE_ITEM}') || '').split('\\n')[1] >= {points}"
+                f" && localStorage.getItem('{SAVE_ITEM}')", LINE_TIMEOUT_S)
         with cdp.Browser(window=(VIEW_W, VIEW_H + 100), profile=profile) as second:
             tab, _ = self.open_game(browser=second)
-            tab.wait_for_console(rf"^Save loaded! Points: {points}, helpers: 0, speed upgrades: 0$", LINE_TIMEOUT_S)
+            loaded = tab.wait_for_console(LOADED_NO_KIDS, LINE_TIMEOUT_S)
+            self.assertEqual(int(stored.split("\n")[1]), loaded_points(loaded))
 
 
 if __name__ == "__main__":
