@@ -38,9 +38,11 @@ constexpr const char* kAlreadyRunning = "Pelterwick is already running.";
 constexpr SDL_WindowFlags kUnseenWindowFlags =
     SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
 
-// One 32-bit value from the platform's random source, read once.
+// One 32-bit value from the platform's random source, read once: the
+// standard library's default one ("default" with libstdc++; libc++, as in
+// the browser, knows it only as "/dev/urandom").
 std::uint32_t randomSeed() {
-    std::random_device source("default");
+    std::random_device source;
     return source();
 }
 
@@ -189,7 +191,7 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     return app.logicalSize;
 }
 
-void runLoopPass(App& app) {
+void playLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
@@ -201,6 +203,10 @@ void runLoopPass(App& app) {
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
     playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
+}
+
+void runLoopPass(App& app) {
+    playLoopPass(app);
     SDL_Delay(kFrameDelayMs);
 }
 

@@ -1,6 +1,8 @@
 // Decoding the pictures off the main thread. See picture_loads.h.
 #include "app/picture_loads.h"
 
+#include "save/threads.h"
+
 #include <string>
 #include <system_error>
 
@@ -30,16 +32,19 @@ DecodedAnimation decodeAnimation(std::string file, bool ownThread) {
 
 PictureLoads startPictureLoads(const char* bobIdleFile, const char* bobEatFile, const char* splatFile) {
     PictureLoads loads;
-    try {
-        loads.bob = std::async(std::launch::async, decodeBob, std::string(bobIdleFile), std::string(bobEatFile), true);
-        loads.splat = std::async(std::launch::async, decodeAnimation, std::string(splatFile), true);
-    } catch (const std::system_error&) {
-        // No threads to be had: the main thread decodes them when it needs them.
-        if (!loads.bob.valid())
-            loads.bob = std::async(std::launch::deferred, decodeBob, std::string(bobIdleFile), std::string(bobEatFile), false);
-        if (!loads.splat.valid())
-            loads.splat = std::async(std::launch::deferred, decodeAnimation, std::string(splatFile), false);
+    if (kOwnThreads) {
+        try {
+            loads.bob = std::async(std::launch::async, decodeBob, std::string(bobIdleFile), std::string(bobEatFile), true);
+            loads.splat = std::async(std::launch::async, decodeAnimation, std::string(splatFile), true);
+        } catch (const std::system_error&) {
+            // No threads to be had: the fallback below.
+        }
     }
+    // Without threads the main thread decodes them when it needs them.
+    if (!loads.bob.valid())
+        loads.bob = std::async(std::launch::deferred, decodeBob, std::string(bobIdleFile), std::string(bobEatFile), false);
+    if (!loads.splat.valid())
+        loads.splat = std::async(std::launch::deferred, decodeAnimation, std::string(splatFile), false);
     return loads;
 }
 

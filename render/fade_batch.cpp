@@ -6,6 +6,17 @@
 
 #include <algorithm>
 
+// The two pixel loops are compiled once more for each of the wider vector
+// units an x86-64 processor may have, the copy for the processor chosen when
+// the game loads, where the executable format lets the loader choose (ELF's
+// indirect functions). Elsewhere (Windows, WebAssembly in the browser) one
+// plain copy.
+#if defined(__x86_64__) && defined(__ELF__)
+#define PELTERWICK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PELTERWICK_VECTOR_CLONES
+#endif
+
 namespace {
 
 constexpr std::uint32_t kLowLanes = 0x00FF00FFu;   // two 8-bit channels, each in a 16-bit lane
@@ -35,15 +46,6 @@ void fitTo(FadeBatch& b, int winW, int winH) {
 }
 
 }  // namespace
-
-// A copy of each loop for the CPU's widest vector units, chosen when the
-// program loads, where the executable format can choose (ELF's indirect
-// functions; not Windows).
-#if defined(__ELF__)
-#define PELTERWICK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define PELTERWICK_VECTOR_CLONES
-#endif
 
 PELTERWICK_VECTOR_CLONES void blendPremultiplied(std::uint32_t* dst, const std::uint32_t* src,
                                                                          int n, std::uint32_t opacity) {

@@ -5,7 +5,7 @@
 // Paths in, plain records out; every failure comes back with the system's own
 // words for it. Everything else in save/ is written against this header
 // alone (platform_posix.cpp implements it for Linux and the BSDs,
-// platform_windows.cpp for Windows).
+// platform_windows.cpp for Windows, platform_web.cpp for the web page).
 #pragma once
 
 #include <cstddef>
@@ -59,6 +59,8 @@ enum class ReplaceStep {
     Open,    // the temporary file could not be created
     Write,   // writing, syncing or closing the temporary file failed
     Rename,  // the temporary file could not be renamed over the target
+    Keep,    // the new file is in place, but the storage that keeps it for
+             // later runs refused it (the browser's, for the web page)
 };
 
 struct ReplaceResult {

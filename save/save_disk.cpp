@@ -32,6 +32,7 @@ constexpr const char* kMovedAside = "Moved the save file that failed to load asi
 constexpr const char* kStrangerMovedAside = "Moved a save file that this game did not load or write aside to ";
 constexpr const char* kAllKeptNamesTaken = "every kept name is taken";
 constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kKeptForThisRunOnly = " is saved for this run only: ";
 
 // What the game knows of each save path (by the path's text): whether the
 // file there failed to load and has not been kept aside yet, and the file
@@ -108,7 +109,8 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
         writeLine(std::cerr, keptLine + kept.name.string());
     }
     const ReplaceResult renamed = commitReplacement(save.staged);
-    if (renamed.step != ReplaceStep::Done) {
+    const bool inPlace = renamed.step == ReplaceStep::Done || renamed.step == ReplaceStep::Keep;
+    if (!inPlace) {
         // The kept file is still in its place; its second name was only ours.
         if (kept.how == KeptEntry::Linked) std::filesystem::remove(kept.name);
         writeLine(std::cerr, kSaveFailedPrefix + std::string("cannot rename ") + temp.string() + " to " +
@@ -118,6 +120,11 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
     if (kept.how == KeptEntry::Linked) writeLine(std::cerr, keptLine + kept.name.string());
     unguardSaveFile(path);
     rememberSaveFile(path, written.identity);
+    if (renamed.step == ReplaceStep::Keep) {
+        // The game plays on with it; the next save that is kept holds it too.
+        writeLine(std::cerr, kSaveFailedPrefix + file.string() + kKeptForThisRunOnly + renamed.reason);
+        return false;
+    }
     return true;
 }
 

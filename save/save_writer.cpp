@@ -4,6 +4,7 @@
 #include "save/save_writer.h"
 
 #include "save/save_disk.h"
+#include "save/threads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +88,17 @@ Writer& writer() {
     return w;
 }
 
+// Starts the writer's thread; false where the platform has none to give.
+bool startWriterThread(Writer& w) {
+    if (!kOwnThreads) return false;
+    try {
+        w.thread = std::thread([&w] { w.run(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::uint64_t nextPointSaveAt(std::uint64_t nowMs, std::uint64_t lastWriteStartMs, bool wroteBefore,
@@ -104,17 +116,13 @@ void queuePointSave(const std::filesystem::path& path, const SaveData& counters)
         same->counters = counters;
     else
         w.queue.push_back(PendingSave{path, counters});
-    if (!w.thread.joinable()) {
-        try {
-            w.thread = std::thread([&w] { w.run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the save is made here and now instead.
-            std::vector<PendingSave> now = std::move(w.queue);
-            w.queue.clear();
-            hold.unlock();
-            for (const PendingSave& p : now) writeSaveFile(p.path, p.counters);
-            return;
-        }
+    if (!w.thread.joinable() && !startWriterThread(w)) {
+        // No thread to be had: the save is made here and now instead.
+        std::vector<PendingSave> now = std::move(w.queue);
+        w.queue.clear();
+        hold.unlock();
+        for (const PendingSave& p : now) writeSaveFile(p.path, p.counters);
+        return;
     }
     hold.unlock();
     w.work.notify_one();

@@ -2,7 +2,8 @@
 # Makes sure this machine can build (and, with "test", test) Pelterwick.
 #
 #   tools/setup-deps.sh game     packages to build and run the game
-#   tools/setup-deps.sh test     the above plus what the test suite drives
+#   tools/setup-deps.sh test     the above plus what the test suite drives,
+#                                the web set-up below included
 #   tools/setup-deps.sh windows  what cross-builds the game for Windows and
 #                                runs it under Wine (tools/windows/setup-deps.sh)
 #   tools/setup-deps.sh web      what builds the game for the web browser and
@@ -76,7 +77,9 @@ apt_can_install() {
         apt-get install -s -q --no-install-recommends "$@" >/dev/null 2>&1
 }
 
-apt_updated=0
+# A set-up started by another one (test mode starts the web one) skips the
+# update its parent made.
+apt_updated=${PELTERWICK_APT_UPDATED:-0}
 apt_update_once() {
     if [ $apt_updated -eq 0 ]; then
         log "apt-get update"
@@ -184,6 +187,8 @@ if command -v dpkg-query >/dev/null 2>&1; then
         else
             install_missing clang libclang-rt-dev
         fi
+        # The browser tests: emscripten, chromium and the web libraries.
+        PELTERWICK_APT_UPDATED=$apt_updated "$(dirname "$0")/setup-deps.sh" web >/dev/null
     fi
 fi
 

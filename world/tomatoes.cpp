@@ -6,10 +6,10 @@
 #include "world/bob.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -59,8 +59,15 @@ bool fadedAway(const Tomato& t, std::uint64_t now, bool haveFrames) { return hav
 // An offset as a key: -0 and +0 place a square alike; NaN matches nothing.
 std::optional<std::uint64_t> squareOffsetKey(const Tomato& t) {
     if (std::isnan(t.stickX) || std::isnan(t.stickY)) return std::nullopt;
-    const auto x = std::bit_cast<std::uint32_t>(t.stickX + 0.0f);
-    const auto y = std::bit_cast<std::uint32_t>(t.stickY + 0.0f);
+    // The bits of each float, as std::bit_cast would give them (which not
+    // every standard library has yet).
+    const float sx = t.stickX + 0.0f;
+    const float sy = t.stickY + 0.0f;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    static_assert(sizeof x == sizeof sx);
+    std::memcpy(&x, &sx, sizeof x);
+    std::memcpy(&y, &sy, sizeof y);
     return (static_cast<std::uint64_t>(x) << 32) | y;
 }
 

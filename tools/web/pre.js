@@ -25,6 +25,8 @@
 var PELTERWICK_HOME = '/home/web_user';
 var PELTERWICK_LOCK = 'pelterwick';
 var PELTERWICK_ALREADY_RUNNING = 'Pelterwick is already running.';
+var PELTERWICK_RUNS_UNLOCKED =
+  'The browser gives this page no Web Locks, so the game runs unlocked: another tab could play at the same time.';
 // Local storage keys of the mirrored files: this prefix and the file's path.
 var PELTERWICK_FILE_KEY = 'pelterwick-file:';
 
@@ -110,7 +112,9 @@ Module['pelterwickPersist'] = function () {
 
 Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   if (!navigator.locks) {
-    pelterwickRestoreFiles();  // no Web Locks here: nothing keeps a second tab out
+    // Browsers give Web Locks only to secure pages (https, or this computer).
+    pelterwickErrorLine(PELTERWICK_RUNS_UNLOCKED);
+    pelterwickRestoreFiles();
     return;
   }
   addRunDependency('pelterwick-lock');
