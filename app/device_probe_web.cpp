@@ -20,3 +20,8 @@ ProcessId startAskingProcess(int) { return -1; }
 DeviceProbe startDeviceProbe(bool) { return {}; }
 
 std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe&) { return std::nullopt; }
+
+// Nothing is asked, so nothing is remembered.
+std::string displayIdentity() { return "video=web"; }
+
+std::filesystem::path deviceRecordPath() { return {}; }

@@ -12,6 +12,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -189,3 +190,17 @@ bool writeAllWith(const WriteCall& write, std::string_view text) {
 bool writeAll(int fd, std::string_view text) {
     return writeAllWith([fd](const char* data, std::size_t size) { return ::write(fd, data, size); }, text);
 }
+
+// The page's environment and text are the POSIX ones: HOME is set inside
+// the page, and files hold plain "\n" line ends.
+std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> homeWhereUnset() { return std::nullopt; }
+
+std::string toPlatformText(std::string_view text) { return std::string(text); }
+
+std::string fromPlatformText(std::string_view bytes) { return std::string(bytes); }
