@@ -126,9 +126,14 @@ bool startUp(App& app) {
     if (!gFont) return failStartUp(app, "Could not open Comic Neue font: ");
     // The start size in logical pixels, in the window's units on the display
     // it opens on.
-    const SDL_Point size = initialWindowSize(app.logicalSize, SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay()));
+    const float openingScale = SDL_GetDisplayContentScale(SDL_GetPrimaryDisplay());
+    const SDL_Point size = initialWindowSize(app.logicalSize, openingScale);
     app.window = SDL_CreateWindow(kWindowTitle, size.x, size.y, kWindowFlags);
     if (!app.window) return failStartUp(app, "");
+    // Fitted to that scale already: the first pass re-sizes the window only
+    // if it opened on a display of another scale, never undoing a size the
+    // player or the window manager gave it before that pass.
+    app.fittedScale = openingScale;
     if (!knownDevice) knownDevice = awaitDeviceProbe(probe);
     gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) return failStartUp(app, "");

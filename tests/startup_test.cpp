@@ -57,6 +57,25 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     EXPECT_TRUE(app.pictures.splatFrames.empty());
 }
 
+TEST(StartUp, ASizeGivenBeforeTheFirstPassIsKept) {
+    // A window manager (or the player) may size the window as soon as it
+    // is shown: the first pass takes that size, it does not undo it.
+    ScratchHome home;
+    App app;
+    ASSERT_TRUE(startUp(app));
+    ASSERT_TRUE(SDL_SetWindowSize(app.window, 1280, 720)) << SDL_GetError();
+    SDL_SyncWindow(app.window);
+    runLoopPass(app);
+    runLoopPass(app);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(app.window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_EQ(app.logicalSize.x, 1280);
+    EXPECT_EQ(app.logicalSize.y, 720);
+    shutDown(app);
+}
+
 // A start-up with no renderer named, as a player's start, in a scratch home
 // whose cache folder holds the remembered answer; SDL's dummy driver.
 class StartUpAsking : public ::testing::Test {
