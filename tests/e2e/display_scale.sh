@@ -18,29 +18,7 @@ E2E_SCREEN_W=2400
 E2E_SCREEN_H=1400
 e2e_setup "$@"
 
-POINTS_INK_G=55  # green of the HUD's points line (210,55,85); white is 255
 PANEL_FILL="$(e2e_is_rgb 255 247 250)"
-
-# The thickness of the T's bar at the start of the HUD's points line, in
-# device pixels: each pixel's ink coverage (read from its green channel,
-# 255 on white, 55 in the line's colour) summed down the columns one to two
-# logical pixels right of the bar's left end (left of the T's stem),
-# averaged over those columns.
-t_bar_thickness() {
-    e2e_pixels "$1" "$(e2e_px 15)" "$(e2e_px 12)" "$(e2e_px 40)" "$(e2e_px 22)" |
-        awk -v pct="$E2E_SCALE_PCT" -v ink="$POINTS_INK_G" '
-            {
-                c = (255 - $4) / (255 - ink); if (c < 0) c = 0; if (c > 1) c = 1
-                cov[$1 "," $2] = c; rows[$2] = 1
-                if (c > 0.5 && (left == "" || $1 < left)) left = $1
-            }
-            END {
-                if (left == "") { print "none"; exit }
-                from = left + int(pct / 100); to = left + int(2 * pct / 100); n = 0; sum = 0
-                for (x = from; x <= to; x++) { n++; for (y in rows) sum += cov[x "," y] }
-                printf "%.2f\n", sum / n
-            }'
-}
 
 shop_open() {
     local n
@@ -57,7 +35,7 @@ e2e_play at100 0 0 0
 size=$(e2e_window_size)
 [ "$size" = "960x540" ] || e2e_fail "at 96 dpi the window is $size, expected 960x540"
 e2e_shot hud-100
-stroke100=$(t_bar_thickness "$SHOT")
+stroke100=$(e2e_text_stroke "$SHOT")
 e2e_log "at 100% the T's bar is $stroke100 px thick"
 e2e_close_window
 e2e_wait_exit 20
@@ -72,7 +50,7 @@ expected="$(e2e_px 960)x$(e2e_px 540)"
 e2e_log "the window is $size"
 e2e_shot "hud-$E2E_SCALE_PCT"
 FRAME=$SHOT
-stroke=$(t_bar_thickness "$FRAME")
+stroke=$(e2e_text_stroke "$FRAME")
 e2e_log "at $E2E_SCALE_PCT% the T's bar is $stroke px thick"
 awk -v a="$stroke100" -v b="$stroke" -v s="$E2E_SCALE_PCT" 'BEGIN {
         r = b / a; want = s / 100
@@ -125,7 +103,7 @@ E2E_RUN_AS=()
 size=$(e2e_window_size)
 [ "$size" = "$expected" ] || e2e_fail "with opengl at $DPI dpi the window is $size, expected $expected"
 e2e_shot "hud-$E2E_SCALE_PCT-opengl"
-stroke_gl=$(t_bar_thickness "$SHOT")
+stroke_gl=$(e2e_text_stroke "$SHOT")
 e2e_log "with opengl at $E2E_SCALE_PCT% the T's bar is $stroke_gl px thick"
 awk -v a="$stroke" -v b="$stroke_gl" 'BEGIN { exit !(b > a * 0.95 && b < a * 1.05) }' ||
     e2e_fail "with opengl the text stroke is $stroke_gl px, with the software renderer $stroke px"

@@ -494,6 +494,29 @@ e2e_number() {
     case $1 in '' | *[!0-9]*) e2e_fail "could not count pixels: got \"$1\"" ;; esac
 }
 
+E2E_POINTS_INK_G=55  # green of the HUD's points line (210,55,85); white is 255
+# The thickness of the T's bar at the start of the HUD's points line in a
+# screenshot of the game at E2E_SCALE_PCT, in device pixels: each pixel's
+# ink coverage (read from its green channel, 255 on white, 55 in the line's
+# colour) summed down the columns one to two logical pixels right of the
+# bar's left end (left of the T's stem), averaged over those columns.
+# Prints "none" when no ink is there. e2e_text_stroke SHOT
+e2e_text_stroke() {
+    e2e_pixels "$1" "$(e2e_px 15)" "$(e2e_px 12)" "$(e2e_px 40)" "$(e2e_px 22)" |
+        awk -v pct="$E2E_SCALE_PCT" -v ink="$E2E_POINTS_INK_G" '
+            {
+                c = (255 - $4) / (255 - ink); if (c < 0) c = 0; if (c > 1) c = 1
+                cov[$1 "," $2] = c; rows[$2] = 1
+                if (c > 0.5 && (left == "" || $1 < left)) left = $1
+            }
+            END {
+                if (left == "") { print "none"; exit }
+                from = left + int(pct / 100); to = left + int(2 * pct / 100); n = 0; sum = 0
+                for (x = from; x <= to; x++) { n++; for (y in rows) sum += cov[x "," y] }
+                printf "%.2f\n", sum / n
+            }'
+}
+
 # Conditions for e2e_count.
 E2E_WHITE='r == 255 && g == 255 && b == 255'
 E2E_NOT_WHITE='r < 245 || g < 245 || b < 245'

@@ -94,7 +94,7 @@ wine_shot() {
 
 # Waits until the game's window shows its first frame: a client area
 # (as Windows reports it) with the white background and the HUD's pink
-# text. Sets the WINE_CLIENT_* fields.
+# text, at their places at E2E_SCALE_PCT. Sets the WINE_CLIENT_* fields.
 wine_wait_window() {
     local timeout=${1:-60} deadline geometry n
     deadline=$((SECONDS + timeout))
@@ -102,8 +102,9 @@ wine_wait_window() {
         if geometry=$(wine "$WINE_WINDOW" client 2>/dev/null) && [ -n "$geometry" ]; then
             read -r WINE_CLIENT_X WINE_CLIENT_Y WINE_CLIENT_W WINE_CLIENT_H <<<"$(tr -d '\r' <<<"$geometry")"
             wine_shot "first-frame-$E2E_RUN"
-            if [ "$(e2e_pixel "$SHOT" 480 110)" = "255,255,255" ]; then
-                n=$(e2e_count "$SHOT" 15 12 185 20 'r > g + 60 && r > b + 40')
+            if [ "$(e2e_pixel "$SHOT" "$(e2e_px 480)" "$(e2e_px 110)")" = "255,255,255" ]; then
+                n=$(e2e_count "$SHOT" "$(e2e_px 15)" "$(e2e_px 12)" "$(e2e_px 185)" "$(e2e_px 20)" \
+                    'r > g + 60 && r > b + 40')
                 if [ "$n" -gt 0 ] 2>/dev/null; then
                     e2e_log "the window's client area ${WINE_CLIENT_W}x${WINE_CLIENT_H} at" \
                         "(${WINE_CLIENT_X}, ${WINE_CLIENT_Y}) shows its first frame"
@@ -150,4 +151,20 @@ wine_save_points() {
 wine_write_save() { # points kids upgrades
     mkdir -p "$WINE_SAVE_DIR"
     printf 'PELTERWICK_SAVE_1\r\n%s\r\n%s\r\n%s\r\n' "$1" "$2" "$3" >"$WINE_SAVE_DIR/save.dat"
+}
+
+# Sets the display's resolution in this test's own prefix, as Windows's
+# display settings do (96 dpi is 100%, 144 is 150%, 192 is 200%): Wine
+# reads the user's LogPixels when a program starts and reports it as every
+# monitor's DPI, which SDL takes for the display's scale. Also sets the
+# scale the checks expect. wine_set_dpi DPI
+wine_set_dpi() {
+    local dpi=$1 key='HKCU\Control Panel\Desktop'
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >"$E2E_TMP/reg.log" 2>&1 ||
+        e2e_fail "could not set LogPixels to $dpi: $(cat "$E2E_TMP/reg.log")"
+    wine reg query "$key" /v LogPixels 2>/dev/null | tr -d '\r' |
+        grep -q "LogPixels[[:space:]]*REG_DWORD[[:space:]]*$(printf '0x%x' "$dpi")\$" ||
+        e2e_fail "the prefix does not hold LogPixels $dpi"
+    E2E_SCALE_PCT=$((dpi * 100 / 96))
+    e2e_log "LogPixels $dpi: the display at $E2E_SCALE_PCT%"
 }

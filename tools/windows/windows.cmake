@@ -117,4 +117,11 @@ if(PELTERWICK_TESTS)
               $<TARGET_FILE:pelterwick_wine_window>)
     set_tests_properties(wine_e2e_${name} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
   endforeach()
+  # The display at 150% and 200%, set as Windows's display settings set it.
+  foreach(dpi 144 192)
+    add_test(NAME wine_e2e_display_scale_${dpi}
+      COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/display_scale.sh ${CMAKE_BINARY_DIR}
+              $<TARGET_FILE:pelterwick_wine_window> ${dpi})
+    set_tests_properties(wine_e2e_display_scale_${dpi} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
+  endforeach()
 endif()
