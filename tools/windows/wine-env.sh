@@ -25,6 +25,14 @@
 export WINEDEBUG=-all,err+module
 export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+# Wine turns the Unix names of files into Windows ones through the locale's
+# character set: in a plain C locale (a fresh system, a chroot, a service)
+# it cannot open a file whose path has a letter beyond ASCII, such as a
+# game unpacked into "Spiele für Zoë". Wine always runs with UTF-8 here.
+case "$(locale charmap 2>/dev/null)" in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 
 pelterwick_wine_cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelterwick
 
