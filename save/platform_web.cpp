@@ -171,36 +171,3 @@ LockAttempt lockFileAt(const std::filesystem::path&) { return {LockState::Held, 
 
 void releaseLock(LockHandle) {}
 
-bool writeAllWith(const WriteCall& write, std::string_view text) {
-    while (!text.empty()) {
-        const std::ptrdiff_t n = write(text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;  // nothing written and no error: asking again would loop for ever
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-bool writeAll(int fd, std::string_view text) {
-    return writeAllWith([fd](const char* data, std::size_t size) { return ::write(fd, data, size); }, text);
-}
-
-// The page's environment and text are the POSIX ones: HOME is set inside
-// the page, and files hold plain "\n" line ends.
-std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::filesystem::path(value);
-}
-
-std::optional<std::filesystem::path> homeWhereUnset() { return std::nullopt; }
-
-std::string toPlatformText(std::string_view text) { return std::string(text); }
-
-std::string fromPlatformText(std::string_view bytes) { return std::string(bytes); }
