@@ -15,6 +15,15 @@ E2E_NAME="$E2E_NAME-$DPI"
 # the screen have no pixels to take a screenshot of.
 E2E_SCREEN_W=2400
 E2E_SCREEN_H=1400
+# Wine 8 (Debian 12) sizes a per-monitor-aware program's display by
+# LogPixels. Wine 10 (Debian 13) gives the window a 958x525 client area at
+# 144 dpi instead, which this case cannot judge yet: there it is skipped
+# with that said, not passed.
+wine_major=$(wine --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p')
+if [ -n "$wine_major" ] && [ "$wine_major" -gt 8 ]; then
+    echo "SKIP: the display-scale case is checked with Wine 8; this is $(wine --version)"
+    exit 77
+fi
 wine_setup "$1" "$2"
 
 PANEL_FILL="$(e2e_is_rgb 255 247 250)"
