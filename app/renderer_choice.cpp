@@ -29,6 +29,10 @@ constexpr std::array<std::string_view, 9> kCpuRasterizers = {
     "software renderer",
 };
 
+// The browser's video driver (emscripten): the page's animation frames pace
+// the game, and a 2D canvas is the software renderer's framebuffer.
+constexpr std::string_view kBrowserVideoDriver = "emscripten";
+
 // Video drivers whose windows SDL can give a framebuffer of their own.
 constexpr std::array<std::string_view, 4> kNativeFramebufferDrivers = {"x11", "windows", "dummy", "offscreen"};
 
@@ -116,16 +120,18 @@ bool wantsSoftwareRenderer(const DrawingDevice& d) {
 }
 
 bool presentsThroughTexture(std::string_view videoDriver, const char* accelerationHint) {
-    // SDL never accelerates the dummy driver's framebuffer; elsewhere the
-    // hint decides when it is set, and SDL tries a texture when it is not.
-    if (videoDriver == "dummy") return false;
+    // SDL never accelerates the dummy driver's framebuffer nor the
+    // browser's; elsewhere the hint decides when it is set, and SDL tries a
+    // texture when it is not.
+    if (videoDriver == "dummy" || videoDriver == kBrowserVideoDriver) return false;
     const bool native = std::find(kNativeFramebufferDrivers.begin(), kNativeFramebufferDrivers.end(),
                                   videoDriver) != kNativeFramebufferDrivers.end();
     if (accelerationHint && *accelerationHint) return !(native && isFalseHint(accelerationHint));
     return true;
 }
 
-bool wantsVSync(std::string_view rendererName, bool throughTexture) {
+bool wantsVSync(std::string_view videoDriver, std::string_view rendererName, bool throughTexture) {
+    if (videoDriver == kBrowserVideoDriver) return false;
     return rendererName != kSoftwareRenderer || throughTexture;
 }
 
@@ -153,9 +159,9 @@ SDL_Renderer* createGameRenderer(SDL_Window* window, const std::optional<Drawing
     if (!renderer) return nullptr;
     const char* name = SDL_GetRendererName(renderer);
     const char* videoDriver = SDL_GetCurrentVideoDriver();
-    if (wantsVSync(name ? name : "",
-                   presentsThroughTexture(videoDriver ? videoDriver : "",
-                                          SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))))
+    const std::string_view driver = videoDriver ? videoDriver : "";
+    if (wantsVSync(driver, name ? name : "",
+                   presentsThroughTexture(driver, SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))))
         SDL_SetRenderVSync(renderer, 1);  // where the display cannot, the game goes on without
     return renderer;
 }

@@ -28,15 +28,18 @@ bool wantsSoftwareRenderer(const DrawingDevice& d);
 // Whether SDL's software renderer presents its picture through a texture of
 // a GPU renderer (SDL's framebuffer acceleration) rather than the window's
 // own framebuffer, for this video driver and SDL_FRAMEBUFFER_ACCELERATION
-// hint (nullptr when unset).
+// hint (nullptr when unset). Never in the browser, whose software renderer
+// puts its picture into a 2D canvas.
 bool presentsThroughTexture(std::string_view videoDriver, const char* accelerationHint);
 
-// Whether the game asks this renderer for vertical sync. Everywhere the
-// display's refresh can pace the presents, yes; not for the software
-// renderer on the window's own framebuffer, where SDL could only imitate
-// vsync with a timer: that would cap the game at the refresh rate without
-// removing a single tear.
-bool wantsVSync(std::string_view rendererName, bool throughTexture);
+// Whether the game asks this renderer, on this video driver, for vertical
+// sync. Everywhere the display's refresh can pace the presents, yes; not
+// for the software renderer on the window's own framebuffer, where SDL
+// could only imitate vsync with a timer: that would cap the game at the
+// refresh rate without removing a single tear. Never in the browser: its
+// animation frames pace the game already, and SDL's imitation there would
+// spin the page's one thread until the next refresh, every frame.
+bool wantsVSync(std::string_view videoDriver, std::string_view rendererName, bool throughTexture);
 
 // Asks a renderer which device it draws with. Its GL context must be current
 // (it is right after SDL_CreateRenderer).

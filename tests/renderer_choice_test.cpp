@@ -139,12 +139,15 @@ TEST(RendererChoice, VSyncWhereTheDisplayCanPaceThePresents) {
         {"windows", nullptr, "software", true, true},
         {"dummy", nullptr, "software", false, false},
         {"offscreen", "0", "software", false, false},
+        {"emscripten", nullptr, "opengles2", false, false},  // the browser's frames pace the game
+        {"emscripten", nullptr, "software", false, false},   // into a 2D canvas, never a texture
+        {"emscripten", "1", "software", false, false},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.videoDriver) + ", hint " + (c.accelerationHint ? c.accelerationHint : "unset") +
                                  ", " + c.renderer;
         EXPECT_EQ(presentsThroughTexture(c.videoDriver, c.accelerationHint), c.throughTexture) << what;
-        EXPECT_EQ(wantsVSync(c.renderer, c.throughTexture), c.vsync) << what;
+        EXPECT_EQ(wantsVSync(c.videoDriver, c.renderer, c.throughTexture), c.vsync) << what;
     }
 }
 
