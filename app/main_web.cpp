@@ -6,7 +6,14 @@
 // gets none, and the game rests), and returns; the game lives on with the
 // page. A page is never quit, only left: its pagehide saves the progress a
 // last time, as closing the window does on the desktop.
+//
+// The page sizes the canvas (it fills the browser window), and SDL keeps
+// its pixels at that size times the device pixel ratio, through resizes,
+// zoom and moves to a screen of another ratio: the window is always fitted
+// to its scale, and the game never asks it for another size. Its logical
+// size is the page's CSS size, as the desktop's is the window's.
 #include "app/app.h"
+#include "render/renderer.h"
 #include "save/save_file.h"
 
 #include <SDL3/SDL_main.h>
@@ -19,7 +26,17 @@ constexpr int kBrowserFrameRate = 0;  // frames a second: 0 is the browser's own
 
 App gApp;  // for the page's whole life: main returns long before it ends
 
-void browserFrame() { playLoopPass(gApp); }
+void browserFrame() {
+    gApp.fittedScale = readWindowScale(gApp.window).displayScale;
+    playLoopPass(gApp);
+}
+
+// Tells the page which of SDL's renderers draws the game ("software" into a
+// 2D canvas, "opengles2" on WebGL).
+void tellPageTheRenderer() {
+    const char* name = SDL_GetRendererName(gRenderer);
+    EM_ASM({ Module['pelterwickRenderer'] = UTF8ToString($0); }, name ? name : "");
+}
 
 }  // namespace
 
@@ -30,6 +47,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pelterwick_page_hide() {
 
 int main(int, char**) {
     if (!startUp(gApp)) return 1;
+    tellPageTheRenderer();
     emscripten_set_main_loop(browserFrame, kBrowserFrameRate, false);
     return 0;
 }
