@@ -357,19 +357,20 @@ if (!Module['instantiateWasm'] && typeof ReadableStream === 'function' &&
 
 // --- The start ---------------------------------------------------------------------
 
-// Dispatches a resize to the page whenever the device pixel ratio changes
-// (zoom, a move to a screen of another ratio): SDL follows the canvas's size
-// and the ratio on resizes, and a ratio can change without one.
-function pelterwickWatchPixelRatio() {
-  if (!window.matchMedia) return;
-  var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
-  var changed = function () {
-    query.removeEventListener('change', changed);
+// Dispatches a resize to the page whenever the device pixel ratio has
+// changed (zoom, a move to a screen of another ratio), looked at before
+// each of the game's frames: SDL follows the canvas's size and the ratio on
+// resizes, and a ratio can change without one (nor does every browser tell
+// a media query of it).
+var pelterwickPixelRatio = window.devicePixelRatio;
+var pelterwickPagePreMainLoop = Module['preMainLoop'];
+Module['preMainLoop'] = function () {
+  if (window.devicePixelRatio !== pelterwickPixelRatio) {
+    pelterwickPixelRatio = window.devicePixelRatio;
     window.dispatchEvent(new Event('resize'));
-    pelterwickWatchPixelRatio();
-  };
-  query.addEventListener('change', changed);
-}
+  }
+  if (pelterwickPagePreMainLoop) return pelterwickPagePreMainLoop();
+};
 
 // Starts the game in this tab, once: the saves put back, then main.
 var pelterwickStarted = false;
@@ -411,7 +412,6 @@ function pelterwickTakeLock() {
 Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   Module['pelterwickWebGL'] = pelterwickAskWebGL();
   pelterwickNamedRenderer();
-  pelterwickWatchPixelRatio();
   addRunDependency('pelterwick-start');
   pelterwickCheckStorage().then(pelterwickTakeLock, pelterwickTakeLock);
 });
