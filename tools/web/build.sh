@@ -14,6 +14,12 @@ prefix=$("$source_dir/tools/setup-deps.sh" web | tail -n 1)
 # emcc's linker runs JavaScript tools that need Debian's acorn, which a
 # Node.js from elsewhere does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# Configured afresh when the web libraries' prefix is another one (new
+# versions, or a library added): what CMake found in the old one goes.
+if [ -f "$build/CMakeCache.txt" ] &&
+    ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+    rm -f "$build/CMakeCache.txt"
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     emcmake cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \

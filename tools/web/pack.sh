@@ -28,8 +28,9 @@ for f in pelterwick.html "${served[@]}"; do
     [ -f "$game/$f" ] || { echo "pack: $game/$f is missing: build the web game first" >&2; exit 1; }
 done
 
-# The licences: SDL3, SDL3_image and SDL3_ttf (zlib) and FreeType (the
-# FreeType License) from the prefix the game was linked against, the font's
+# The licences: SDL3, SDL3_image and SDL3_ttf (zlib), FreeType (the
+# FreeType License) and HarfBuzz (its MIT-style "Old MIT" licence) from the
+# prefix the game was linked against, the font's
 # (SIL Open Font License) from Debian's fonts-comic-neue, the game's own (MIT).
 licences=$(cd "$sdl_dir/../../../share/licenses" 2>/dev/null && pwd) ||
     { echo "pack: no licences beside the SDL3 of $sdl_dir" >&2; exit 1; }
@@ -47,6 +48,7 @@ for lib in SDL3 SDL3_image SDL3_ttf; do
     cp "$licences/$lib/LICENSE.txt" "$out/licences/$lib-LICENSE.txt"
 done
 cp "$licences/freetype/FTL.TXT" "$out/licences/FreeType-FTL.TXT"
+cp "$licences/harfbuzz/COPYING" "$out/licences/HarfBuzz-COPYING"
 cp "$font_copyright" "$out/licences/ComicNeue-copyright"
 cp "$source_dir/LICENSE" "$out/licences/Pelterwick-LICENSE"
 cat >"$out/README.txt" <<EOF
@@ -62,7 +64,8 @@ browser refuses to load the game's files from there). The saves stay in
 the browser's storage for this site.
 
 licences/ holds the game's licence and those of SDL3, SDL3_image,
-SDL3_ttf, FreeType and the Comic Neue font, which the game carries.
+SDL3_ttf, FreeType, HarfBuzz and the Comic Neue font, which the game
+carries.
 EOF
 
 zip_path=$(cd "$build" && pwd)/$name.zip
