@@ -33,7 +33,7 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 
 import {
-  Png, WaitError, browserFromArguments, launch, sameColour, serve, serveSlowly, sleep, waitUntil,
+  Png, WaitError, browserFromArguments, closeAll, launch, sameColour, serve, serveSlowly, sleep, waitUntil,
 } from '../../tools/web/browser.mjs';
 
 const NAME = browserFromArguments();
@@ -230,6 +230,7 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
     server = await serve(folder);
   });
   after(async () => {
+    await closeAll();
     await server.close();
     fs.rmSync(site, { recursive: true, force: true });
   });
@@ -584,6 +585,7 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
     await tab.reload();
     const loaded = await tab.waitForConsole(LOADED_NO_KIDS, START_TIMEOUT_MS);
     assert.ok(loadedPoints(loaded) >= points, `${loaded} after ${points}`);
+    await waitForFrame(tab);
     await clickSaveAndWait(tab);
     assert.ok(!tab.texts().some((text) => /^Save failed/.test(text)), `no save failed${tab.printed()}`);
     assert.deepEqual(tab.exceptions, []);

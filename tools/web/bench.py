@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """The web game's figures beside the desktop game's, in one run on this
-machine:
+machine, every process pinned to the same cores (two by default: what a
+small laptop gives a game), with no GPU:
 
 - the endgame (100 kids at 6 upgrades, loaded from a prepared save) at
-  960 x 540: frames a second, the time between frames (median and 99th
-  percentile) and the CPU time spent, in headless Chromium (the packed web build, served on
-  127.0.0.1, WebGL drawn by SwiftShader on the CPU) and, for comparison, the
-  desktop game in a real window under a private Xvfb (frames timed by their
-  presents, tools/bench/present_probe.c);
+  960 x 540 and 1920 x 1080: frames a second, the time between frames
+  (median and 99th percentile) and the CPU time spent, in headless Chromium
+  and Firefox (the packed web build, served on 127.0.0.1, driven by
+  tools/web/bench-page.mjs) and, for comparison, the desktop game in a
+  real window under a private Xvfb (frames timed by their presents,
+  tools/bench/present_probe.c);
+- an idle page (a new game, nobody clicking) and a hidden tab: the CPU of
+  all the browser's processes, as a share of one core;
 - page load to the first frame drawn: from the start of the navigation to
   the end of the browser frame that ran the game's first pass, over fresh
   loads of the page (the first one alone, then the median);
@@ -15,17 +19,19 @@ machine:
   compressed (gzip -9).
 
     python3 tools/web/bench.py [--web BUILD_WEB] [--native BUILD] [--seconds S]
+                               [--cores 0,1] [--browsers chromium,firefox]
 
 BUILD_WEB is a packed web build (tools/web/build.sh, default build-web),
 BUILD a desktop build (default build, from ./run; without one the desktop
-row is left out). The browser's frames are at most its display rate (60 a
-second headless), so there the CPU share tells the headroom. Every
+row is left out). The browsers' frames are at most their display rate (60
+a second headless), so there the CPU share tells the headroom. Every
 process it starts is ended by its own id.
 """
 
 import argparse
 import glob
 import gzip
+import json
 import os
 import shutil
 import statistics
@@ -37,39 +43,15 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
-import cdp  # noqa: E402
-from cdp_test import start_server  # noqa: E402
 
-VIEW_W, VIEW_H = 960, 540       # the game's window at start, px
 KIDS, UPGRADES = 100, 6          # the endgame
-SAVE_PATH = "/home/web_user/.config/Pelterwick/save.dat"
-SAVE_ITEM = "pelterwick-file:" + SAVE_PATH  # tools/web/pre.js mirrors it there
-LOADS = 5                        # page loads timed to their first frame
+SIZES = [(960, 540), (1920, 1080)]
 SETTLE_S = 3.0                   # the kids' first throws land before measuring
 START_TIMEOUT_S = 30.0
 STOP_TIMEOUT_S = 5.0
 # Served files the browser fetches (tools/web/pack.sh).
 SERVED = ["index.html", "pelterwick.js", "pelterwick.wasm", "pelterwick.data", "pelterwick-64.png"]
-
-# Put into the page before its own scripts: notes the end of every
-# animation-frame callback (the game's passes run in them), and the end of
-# the first one that runs after the game's main has returned. (The time
-# spent inside a callback is no measure of the game's work: WebGL calls
-# wait there for the browser's GPU process to keep its pace.)
-FRAME_TIMER = """
-(() => {
-  const record = window.__pelterwickFrames = { ends: [], firstFrameMs: null };
-  const request = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => request((stamp) => {
-    callback(stamp);
-    const ended = performance.now();
-    record.ends.push(ended);
-    if (record.firstFrameMs === null && window.Module && Module.calledRun) record.firstFrameMs = ended;
-  });
-})();
-"""
+GOALS = {"idle": 0.10, "hidden": 0.01, "first_frame_ms": 1000, "compressed": 1.5e6, "fps": 59.0}
 
 
 def frame_figures(ends_ms):
@@ -151,59 +133,41 @@ def download_sizes(folder):
     return plain, compressed
 
 
-def open_timed_tab(browser, url):
-    target = browser.http("/json/new?about:blank", method="PUT")
-    tab = cdp.Tab(browser, target)
-    browser.tabs.append(tab)
-    tab.set_viewport(VIEW_W, VIEW_H)
-    tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": FRAME_TIMER})
-    tab.navigate(url)
-    tab.bring_to_front()
-    return tab
+def start_server(folder):
+    """python3 -m http.server on a free port of 127.0.0.1: (process, url)."""
+    import re
+    server = subprocess.Popen(
+        [sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    deadline = time.monotonic() + START_TIMEOUT_S
+    while time.monotonic() < deadline:
+        found = re.search(r"port (\d+)", server.stdout.readline())
+        if found:
+            return server, f"http://127.0.0.1:{found.group(1)}/"
+        if server.poll() is not None:
+            break
+    stop(server)
+    sys.exit("http.server did not start")
 
 
-def close_tab(browser, tab):
-    tab.close()
-    browser.tabs.remove(tab)
-
-
-def web_figures(url, seconds):
-    with cdp.Browser(window=(VIEW_W, VIEW_H + 100)) as browser:
-        version = browser.version()
-        # Load to first frame, a fresh start each time (no save: the game's
-        # own first start).
-        firsts = []
-        for _ in range(LOADS):
-            tab = open_timed_tab(browser, url)
-            firsts.append(tab.wait_for("window.__pelterwickFrames.firstFrameMs", timeout=START_TIMEOUT_S))
-            close_tab(browser, tab)
-        # The endgame from a prepared save, put into the site's storage by a
-        # page of the site where no game runs.
-        tab = browser.open(url + "README.txt")
-        tab.wait_for("document.readyState === 'complete'")
-        tab.evaluate(f"localStorage.setItem('{SAVE_ITEM}', 'PELTERWICK_SAVE_1\\n0\\n{KIDS}\\n{UPGRADES}\\n'); 1")
-        close_tab(browser, tab)
-        tab = open_timed_tab(browser, url)
-        tab.wait_for_console(rf"^Save loaded! Points: \d+, helpers: {KIDS}, speed upgrades: {UPGRADES}$",
-                             START_TIMEOUT_S)
-        tab.poll(SETTLE_S)
-        start = tab.evaluate("window.__pelterwickFrames.ends.length")
-        cpu = CpuClock(browser.process.pid)
-        tab.poll(seconds)
-        share = cpu.share()
-        ends = tab.evaluate(f"window.__pelterwickFrames.ends.slice({start})")
-        if len(ends) < 2:
-            sys.exit("the page drew no frames in the endgame")
-        return version, firsts, frame_figures(ends) + (share,)
+def web_figures(browser, url, seconds):
+    """The figures of tools/web/bench-page.mjs in one browser."""
+    done = subprocess.run(["node", os.path.join(HERE, "bench-page.mjs"), f"--browser={browser}", f"--url={url}",
+                           f"--seconds={seconds}"], stdout=subprocess.PIPE, text=True, check=False)
+    if done.returncode != 0:
+        print(f"{browser}: the page's benchmark failed ({done.returncode})", file=sys.stderr)
+        return None
+    return json.loads(done.stdout.strip().splitlines()[-1])
 
 
 def native_figures(build, seconds, scratch):
-    """Frames a second and the time between presents of the desktop game
-    in the endgame; nothing without a desktop build."""
+    """Frames a second, the time between presents and the CPU share of the
+    desktop game in the endgame, at each size (its window resized by
+    xdotool); nothing without a desktop build."""
     game_dir = os.path.join(build, "game")
     if not os.access(os.path.join(game_dir, "pelterwick"), os.X_OK):
         return None
-    for tool in ("Xvfb", "cc"):
+    for tool in ("Xvfb", "cc", "xdotool"):
         if not shutil.which(tool):
             print(f"no {tool}: the desktop row is left out", file=sys.stderr)
             return None
@@ -211,7 +175,7 @@ def native_figures(build, seconds, scratch):
     subprocess.run(["cc", "-O2", "-shared", "-fPIC", os.path.join(ROOT, "tools", "bench", "present_probe.c"),
                     "-o", probe, "-ldl"], check=True)
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "2000x1200x24",
                              "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
@@ -236,21 +200,43 @@ def native_figures(build, seconds, scratch):
             if game.poll() is not None or time.monotonic() > deadline:
                 sys.exit("the desktop game showed no frame")
             time.sleep(0.05)
-        time.sleep(SETTLE_S)
-        with open(log) as f:
-            start = len(f.read().split())
-        cpu = CpuClock(game.pid)
-        time.sleep(seconds)
-        share = cpu.share()
-        with open(log) as f:
-            stamps = [int(v) / 1e6 for v in f.read().split()[start:]]
-        if len(stamps) < 2:
-            sys.exit("the desktop game drew no frames in the endgame")
-        return frame_figures(stamps) + (share,)
+        x_env = dict(os.environ, DISPLAY=":" + display)
+        x_env.pop("XAUTHORITY", None)
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "Pelterwick"], env=x_env,
+                                stdout=subprocess.PIPE, text=True, check=True).stdout.split()[0]
+        figures = {}
+        for width, height in SIZES:
+            subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=x_env, check=True)
+            time.sleep(SETTLE_S)
+            with open(log) as f:
+                start = len(f.read().split())
+            cpu = CpuClock(game.pid)
+            time.sleep(seconds)
+            share = cpu.share()
+            with open(log) as f:
+                stamps = [int(v) / 1e6 for v in f.read().split()[start:]]
+            if len(stamps) < 2:
+                sys.exit("the desktop game drew no frames in the endgame")
+            fps, median, p99 = frame_figures(stamps)
+            figures[f"{width}x{height}"] = {"fps": fps, "medianMs": median, "p99Ms": p99, "cpu": share}
+        return figures
     finally:
         if game:
             stop(game)
         stop(xvfb)
+
+
+def row(what, f):
+    if not f:
+        return f"| {what} | - | - | - | - |"
+    median = f"{f['medianMs']:.2f}" if f.get("medianMs") is not None else "-"
+    p99 = f"{f['p99Ms']:.2f}" if f.get("p99Ms") is not None else "-"
+    fps = f"{f['fps']:.1f}" if "fps" in f else "-"
+    return f"| {what} | {fps} | {median} | {p99} | {f['cpu'] * 100:.1f}% |"
+
+
+def met(ok):
+    return "met" if ok else "NOT met"
 
 
 def main():
@@ -258,15 +244,21 @@ def main():
     parser.add_argument("--web", default=os.path.join(ROOT, "build-web"))
     parser.add_argument("--native", default=os.path.join(ROOT, "build"))
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--cores", default="0,1", help="the cores every process runs on (taskset)")
+    parser.add_argument("--browsers", default="chromium,firefox")
     args = parser.parse_args()
+    cores = {int(c) for c in args.cores.split(",")}
+    os.sched_setaffinity(0, cores)  # inherited by everything started from here
 
     scratch = tempfile.mkdtemp(prefix="pelterwick-bench-")
     server = None
+    web = {}
     try:
         folder = serve_zip(args.web, os.path.join(scratch, "site"))
         plain, compressed = download_sizes(folder)
         server, url = start_server(folder)
-        version, firsts, web = web_figures(url, args.seconds)
+        for browser in args.browsers.split(","):
+            web[browser] = web_figures(browser, url, args.seconds)
         native = native_figures(os.path.abspath(args.native), args.seconds, scratch)
     finally:
         if server:
@@ -274,25 +266,39 @@ def main():
             server.stdout.close()
         shutil.rmtree(scratch, ignore_errors=True)
 
-    print(f"Pelterwick in the browser: {version} headless (WebGL on SwiftShader), {os.cpu_count()} cores")
+    print(f"Pelterwick: the web game beside the desktop game, every process on cores {args.cores} "
+          f"({len(cores)} of {os.cpu_count()}), no GPU")
     print()
-    print(f"| endgame: {KIDS} kids at {UPGRADES} upgrades, {VIEW_W} x {VIEW_H} | frames a second | "
-          "between frames, median (ms) | p99 (ms) | CPU (share of one core) |")
-    print("|---|---|---|---|---|")
-    cells = lambda f: f"{f[0]:.1f} | {f[1]:.2f} | {f[2]:.2f} | {f[3] * 100:.0f}%"
-    print("| web page, opengles2 on WebGL (SwiftShader); at most the browser's 60 frames a second; "
-          f"CPU of all the browser's processes | {cells(web)} |")
-    if native:
-        print("| desktop game under Xvfb, its own renderer; 8 ms pause after each frame; "
-              f"CPU of the game's process | {cells(native)} |")
-    else:
-        print(f"| desktop game: no build at {args.native} (./run makes one) | - | - | - | - |")
-    print()
-    later = statistics.median(firsts[1:]) if len(firsts) > 1 else firsts[0]
-    print(f"page load to first frame: {firsts[0]:.0f} ms the first time, median of the next "
-          f"{len(firsts) - 1}: {later:.0f} ms (goal: under 2000 ms): {'met' if max(firsts) < 2000 else 'NOT met'}")
+    for width, height in SIZES:
+        size = f"{width}x{height}"
+        print(f"| endgame: {KIDS} kids at {UPGRADES} upgrades, {width} x {height} | frames a second | "
+              "between frames, median (ms) | p99 (ms) | CPU (share of one core) |")
+        print("|---|---|---|---|---|")
+        for browser, figures in web.items():
+            if figures:
+                print(row(f"{figures['browser']}, {figures['renderer']} renderer; all its processes",
+                          figures["endgame"][size]))
+        print(row("desktop game under Xvfb, its own renderer" if native else
+                  f"desktop game: no build at {args.native} (./run makes one)", native and native[size]))
+        print()
+    for browser, figures in web.items():
+        if not figures:
+            print(f"{browser}: no figures")
+            continue
+        idle = figures["idle"]["cpu"]
+        hidden = figures["hidden"]["cpu"]
+        firsts = figures["firstFrameMs"]
+        later = statistics.median(firsts[1:]) if len(firsts) > 1 else firsts[0]
+        endgame_fps = min(figures["endgame"][f"{w}x{h}"]["fps"] for w, h in SIZES)
+        print(f"{figures['browser']}: idle page {idle * 100:.1f}% of a core ({figures['idle']['fps']:.1f} frames a "
+              f"second; goal at most {GOALS['idle'] * 100:.0f}%: {met(idle <= GOALS['idle'])}), hidden tab "
+              f"{hidden * 100:.2f}% ({figures['hidden']['visibility']}; goal under {GOALS['hidden'] * 100:.0f}%: "
+              f"{met(hidden < GOALS['hidden'])}); first frame {firsts[0]:.0f} ms the first time, median of the "
+              f"next {len(firsts) - 1}: {later:.0f} ms (goal under {GOALS['first_frame_ms']} ms: "
+              f"{met(max(firsts) < GOALS['first_frame_ms'])}); endgame at 60 frames a second: "
+              f"{met(endgame_fps >= GOALS['fps'])}")
     print(f"download: {plain / 1e6:.2f} MB plain, {compressed / 1e6:.2f} MB gzip-compressed "
-          f"(goal: under 3 MB compressed): {'met' if compressed < 3e6 else 'NOT met'}")
+          f"(goal: under {GOALS['compressed'] / 1e6:.1f} MB compressed): {met(compressed < GOALS['compressed'])}")
 
 
 if __name__ == "__main__":

@@ -223,8 +223,12 @@ export class Tab {
     await this.page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch });
   }
 
-  // A press and a release of the mouse at (x, y), in CSS pixels of the page.
+  // A press and a release of the mouse at (x, y), in CSS pixels of the
+  // page, the pointer brought there as a player's hand brings it (Firefox
+  // moves it nowhere when it is there already, and a page that was
+  // reloaded under it then hears no motion before the press).
   async click(x, y) {
+    await this.page.mouse.move(x + 1, y + 1);
     await this.page.mouse.click(x, y);
   }
 
@@ -311,6 +315,15 @@ export async function launch(name, options = {}) {
   return new Browser(name, browser, temp, profile);
 }
 
+// The browsers started here and not closed yet.
+const open = new Set();
+
+// Closes every browser still open (a test that failed half-way may leave
+// one): a test file calls it at its end.
+export async function closeAll() {
+  for (const browser of [...open]) await browser.close();
+}
+
 export class Browser {
   constructor(name, browser, temp, profile) {
     this.name = name;
@@ -319,6 +332,7 @@ export class Browser {
     this.profile = profile;
     this.pid = browser.process().pid;
     this.tabs = [];
+    open.add(this);
   }
 
   async version() {
@@ -346,6 +360,7 @@ export class Browser {
   // own process id if it does not go. Removes what it made, but a profile
   // that was given.
   async close() {
+    open.delete(this);
     const child = this.browser.process();
     const gone = new Promise((resolve) => {
       if (child.exitCode !== null || child.signalCode !== null) resolve();
