@@ -3,12 +3,13 @@
 
 #include "app/device_probe.h"
 #include "app/frame.h"
-#include "app/process.h"
+#include "platform/frames.h"
+#include "platform/process.h"
 #include "app/renderer_choice.h"
 #include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/text.h"
-#include "save/console.h"
+#include "platform/console.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
@@ -196,7 +197,7 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     return app.logicalSize;
 }
 
-void playLoopPass(App& app) {
+bool playLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
@@ -208,11 +209,7 @@ void playLoopPass(App& app) {
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
     playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
-}
-
-void runLoopPass(App& app) {
-    playLoopPass(app);
-    SDL_Delay(kFrameDelayMs);
+    return app.game.running;
 }
 
 void releaseAll(App& app) {

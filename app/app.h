@@ -68,11 +68,8 @@ void takeSplatLoad(App& app);
 
 // One pass of the loop at the clock's now: the splat frames taken in when
 // the pass may need them, the frame for the window's flags of this moment.
-// The browser calls it once for each of its frames, which pace it.
-void playLoopPass(App& app);
-
-// playLoopPass, then the delay that paces the desktop game.
-void runLoopPass(App& app);
+// Returns whether the game goes on.
+bool playLoopPass(App& app);
 
 // Releases everything the app holds in reverse order of creation: decodes
 // still running, the pictures, the text cache, the renderer, the window,

@@ -2,7 +2,7 @@
 // world, the save after a point, and the drawing.
 #include "app/frame.h"
 
-#include "app/process.h"
+#include "platform/process.h"
 #include "render/bob_draw.h"
 #include "render/kids_draw.h"
 #include "render/pictures.h"

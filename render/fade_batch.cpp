@@ -1,21 +1,11 @@
 // Runs of tomatoes composited on the CPU. See fade_batch.h.
 #include "render/fade_batch.h"
 
+#include "platform/vector_clones.h"
 #include "render/renderer.h"
 #include "render/sprite_pixels.h"
 
 #include <algorithm>
-
-// The two pixel loops are compiled once more for each of the wider vector
-// units an x86-64 processor may have, the copy for the processor chosen when
-// the game loads, where the executable format lets the loader choose (ELF's
-// indirect functions). Elsewhere (Windows, WebAssembly in the browser) one
-// plain copy.
-#if defined(__x86_64__) && defined(__ELF__)
-#define PELTERWICK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define PELTERWICK_VECTOR_CLONES
-#endif
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "render/text.h"
 
 #include "render/display_scale.h"
-#include "save/console.h"
+#include "platform/console.h"
 
 #include <iostream>
 #include <utility>

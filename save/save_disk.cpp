@@ -8,6 +8,7 @@
 // would replace it; the save path holds it until the new save replaces it.
 #include "save/save_disk.h"
 
+#include <atomic>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -41,6 +42,7 @@ constexpr const char* kKeptForThisRunOnly = " is saved for this run only: ";
 std::mutex gKnownLock;
 std::set<std::string> gGuarded;
 std::map<std::string, FileIdentity> gKnownFiles;
+std::atomic<std::uint64_t> gSyncCount{0};
 
 // The file a save through path may replace without keeping it first; nothing
 // for a path never loaded or written.
@@ -79,6 +81,7 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
 
     StagedSave save;
     const ReplaceResult written = stageReplacement(file, temp, toPlatformText(formatSave(counters)), save.staged);
+    gSyncCount += static_cast<std::uint64_t>(written.syncs);
     if (written.step == ReplaceStep::Open) {
         writeLine(std::cerr, std::string(kOpenForWriteFailed) + " " + temp.string() + ": " + written.reason);
         return false;
@@ -109,6 +112,7 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
         writeLine(std::cerr, keptLine + kept.name.string());
     }
     const ReplaceResult renamed = commitReplacement(save.staged);
+    gSyncCount += static_cast<std::uint64_t>(renamed.syncs);
     const bool inPlace = renamed.step == ReplaceStep::Done || renamed.step == ReplaceStep::Keep;
     if (!inPlace) {
         // The kept file is still in its place; its second name was only ours.
@@ -177,7 +181,7 @@ void rememberSaveFile(const std::filesystem::path& path, const FileIdentity& fil
     gKnownFiles[path.string()] = file;
 }
 
-std::uint64_t saveSyncCount() { return replaceSyncCount(); }
+std::uint64_t saveSyncCount() { return gSyncCount.load(); }
 
 bool writeSaveFile(const std::filesystem::path& path, const SaveData& counters) {
     try {

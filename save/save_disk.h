@@ -5,8 +5,8 @@
 // thread, though never for the same path at the same time.
 #pragma once
 
-#include "save/console.h"
-#include "save/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "save/save_format.h"
 
 #include <cstddef>

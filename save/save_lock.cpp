@@ -2,7 +2,7 @@
 // folders, its lock file where it does not.
 #include "save/save_lock.h"
 
-#include "save/console.h"
+#include "platform/console.h"
 #include "save/save_disk.h"
 #include "save/save_path.h"
 

@@ -7,7 +7,7 @@
 // entry of another kind at that name is kept aside and a fresh file locked.
 #pragma once
 
-#include "save/platform.h"
+#include "platform/lock.h"
 
 #include <filesystem>
 #include <string>

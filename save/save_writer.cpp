@@ -4,7 +4,7 @@
 #include "save/save_writer.h"
 
 #include "save/save_disk.h"
-#include "save/threads.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Click routing and event handling: which action a click reaches, and which
 // events are clicks at all.
 #include "app/frame.h"
-#include "app/process.h"
+#include "platform/process.h"
 #include "ui/layout.h"
 #include "save/save_path.h"
 #include "test_support.h"

@@ -197,7 +197,7 @@ TEST_F(SaveFile, SaveWritesExactTextAndCreatesDirectories) {
 
 TEST_F(SaveFile, SaveCreatesMissingParentsOfHome) {
     const fs::path deepHome = home.path() / "a" / "b" / "c";
-    setenv("HOME", deepHome.string().c_str(), 1);
+    setEnvironment("HOME", deepHome.string().c_str());
     const Console console = save({5, 1, 0});
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(readTextFile(deepHome / ".config" / "Pelterwick" / "save.dat"), kTag + "\n5\n1\n0\n");

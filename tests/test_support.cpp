@@ -162,7 +162,7 @@ ScratchHome::ScratchHome(const std::filesystem::path& base) {
     std::random_device rd;
     dir_ = base / ("pelterwick-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    setenv("HOME", dir_.string().c_str(), 1);
+    setEnvironment("HOME", dir_.string().c_str());
     activeSaveSlot = 1;
 }
 
@@ -172,9 +172,9 @@ ScratchHome::~ScratchHome() {
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(dir_, ec);
     if (hadHome_)
-        setenv("HOME", oldHome_.c_str(), 1);
+        setEnvironment("HOME", oldHome_.c_str());
     else
-        unsetenv("HOME");
+        unsetEnvironment("HOME");
     activeSaveSlot = 1;
 }
 
@@ -257,33 +257,3 @@ void GamePicturesSdl::TearDown() {
     releasePictures(pics);
     HeadlessSdl::TearDown();
 }
-
-#if defined(_WIN32)
-#include <windows.h>
-
-namespace {
-
-std::wstring wideOf(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
-    out.pop_back();  // the terminating zero
-    return out;
-}
-
-}  // namespace
-
-int setenv(const char* name, const char* value, int overwrite) {
-    const std::wstring wideName = wideOf(name);
-    if (!overwrite && ::_wgetenv(wideName.c_str())) return 0;
-    // An empty value would remove the variable: the system's environment
-    // keeps it set and empty.
-    if (*value == '\0') {
-        ::_wputenv_s(wideName.c_str(), L"");
-        return ::SetEnvironmentVariableW(wideName.c_str(), L"") ? 0 : -1;
-    }
-    return ::_wputenv_s(wideName.c_str(), wideOf(value).c_str()) == 0 ? 0 : -1;
-}
-
-int unsetenv(const char* name) { return ::_wputenv_s(wideOf(name).c_str(), L"") == 0 ? 0 : -1; }
-#endif

@@ -2,6 +2,7 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
+#include "platform/process.h"
 #include "render/pictures.h"
 #include "ui/layout.h"
 #include "world/game.h"
@@ -149,10 +150,3 @@ protected:
     Pictures pics;
     int frames = 0;  // in the splat animation
 };
-
-#if defined(_WIN32)
-// The POSIX calls the tests set their environment with, for Windows: names
-// and values in UTF-8, kept in the C runtime's environment and the system's.
-int setenv(const char* name, const char* value, int overwrite);
-int unsetenv(const char* name);
-#endif

@@ -2,7 +2,7 @@
 // to another slot, and starting a new save in the first free one.
 #include "ui/save_panel.h"
 
-#include "save/console.h"
+#include "platform/console.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_file.h"

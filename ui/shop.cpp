@@ -4,7 +4,7 @@
 
 #include "render/text.h"
 #include "render/widgets.h"
-#include "save/console.h"
+#include "platform/console.h"
 #include "save/save_file.h"
 #include "save/save_format.h"
 #include "ui/layout.h"

@@ -2,7 +2,7 @@
 // the splat animation, and on Bob a fade that earns the point.
 #include "world/tomatoes.h"
 
-#include "save/console.h"
+#include "platform/console.h"
 #include "world/bob.h"
 
 #include <algorithm>

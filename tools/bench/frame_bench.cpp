@@ -29,6 +29,7 @@
 #include "render/tomatoes_draw.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "platform/process.h"
 #include "world/game.h"
 #include "app/renderer_choice.h"
 #include "ui/layout.h"
@@ -418,14 +419,14 @@ Figures timeDiskSaves(int count) {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelterwick-bench-disk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return Figures{};
     const std::string oldHome = std::getenv("HOME");
-    setenv("HOME", pattern.c_str(), 1);
+    setEnvironment("HOME", pattern.c_str());
     std::vector<double> samples;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
         saveGame(SaveData{i, 3, 4});
         samples.push_back(milliseconds(Clock::now() - start));
     }
-    setenv("HOME", oldHome.c_str(), 1);
+    setEnvironment("HOME", oldHome.c_str());
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
     return summarize(std::move(samples));
@@ -443,19 +444,19 @@ void reportFigure(const char* key, double value) { std::printf("fig %s %.3f\n", 
 int runRows(bool software, bool quick) {
     if (software) {
         // No renderer named: the game's own choice, by its own start-up.
-        setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
+        setEnvironment("SDL_VIDEO_DRIVER", "dummy");
+        unsetEnvironment("SDL_RENDER_DRIVER");
     } else {
-        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "opengl", 1);
+        setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
+        setEnvironment("SDL_RENDER_DRIVER", "opengl");
     }
     const std::filesystem::path home = scratchHome();
     if (home.empty() || chdir(PELTERWICK_GAME_DIR) != 0) {
         std::fprintf(stderr, "cannot prepare the benchmark's folders\n");
         return 1;
     }
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    setEnvironment("HOME", home.c_str());
+    setEnvironment("XDG_CACHE_HOME", home.c_str());
     std::cout.rdbuf(nullptr);  // the game's own console lines would drown the figures
 
     // Start-up to the first frame on screen, as the game does it: the first
@@ -632,15 +633,15 @@ int main(int argc, char** argv) {
     if (rows) return runRows(std::string(rows) == "software", quick);
 
     // What the game chooses on this machine, asked the way it asks.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-    unsetenv("SDL_RENDER_DRIVER");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
+    unsetEnvironment("SDL_RENDER_DRIVER");
     const std::string display = std::getenv("SDL_VIDEO_DRIVER") ? std::string("the offscreen video driver")
                                                                 : std::string("this display");
-    unsetenv("XDG_CACHE_HOME");
-    setenv("HOME", "/nonexistent", 1);  // nothing remembered, nothing written
+    unsetEnvironment("XDG_CACHE_HOME");
+    setEnvironment("HOME", "/nonexistent");  // nothing remembered, nothing written
     DeviceProbe probe = startDeviceProbe(true);
     const std::optional<DrawingDevice> device = awaitDeviceProbe(probe);
-    unsetenv("SDL_VIDEO_DRIVER");
+    unsetEnvironment("SDL_VIDEO_DRIVER");
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const RendererRun sw = runChild(self.c_str(), "software", quick);

@@ -11,6 +11,7 @@
 #include "save_rows.h"
 
 #include "app/frame.h"
+#include "platform/process.h"
 #include "world/game.h"
 #include "save/save_disk.h"
 #include "save/save_file.h"
@@ -106,12 +107,12 @@ void printSaveRows(App& app, bool quick) {
     g.progress.helperCount = kBusyKids;
     g.progress.speedUpgrades = kFullSpeed;
     startGame(g, now);
-    setenv("HOME", memory.c_str(), 1);
+    setEnvironment("HOME", memory.c_str());
     for (int i = 0; i < kWarmupFrames; ++i) updateFrame(g, now += kStepMs, kWinW, kWinH);
 
     const auto timeInto = [&](const std::filesystem::path& home, bool waitForEachSave) {
         waitForPointSaves();
-        setenv("HOME", home.c_str(), 1);
+        setEnvironment("HOME", home.c_str());
         return timeFrames(g, now, frames, waitForEachSave);
     };
     const Timing toDisk = timeInto(disk, false);
@@ -121,7 +122,7 @@ void printSaveRows(App& app, bool quick) {
     // The endgame in real time, paced like the game: a frame's work, then
     // the pause; undrawn, so that the frames come as often as in the game.
     waitForPointSaves();
-    setenv("HOME", disk.c_str(), 1);
+    setEnvironment("HOME", disk.c_str());
     const double endgameSeconds = quick ? kEndgameSeconds / 5 : kEndgameSeconds;
     const std::uint64_t syncsBefore = saveSyncCount();
     const std::uint64_t writesBefore = pointSavesWritten();
@@ -141,7 +142,7 @@ void printSaveRows(App& app, bool quick) {
     const double syncsPerSecond = static_cast<double>(saveSyncCount() - syncsBefore) / seconds;
     const double writesPerSecond = static_cast<double>(pointSavesWritten() - writesBefore) / seconds;
     waitForPointSaves();
-    setenv("HOME", oldHome.c_str(), 1);
+    setEnvironment("HOME", oldHome.c_str());
 
     std::printf("\n| %-50s | %10s | %10s | %8s |\n", "saving: 100 kids at 6 upgrades", "median us", "p99 us",
                 "scoring");

@@ -1,27 +1,26 @@
 // The asking process in the browser: there is none. A page cannot start a
 // program, and what it may learn of the graphics card is the browser's
 // WebGL, whatever draws behind it, so the game keeps SDL's default renderer
-// (opengles2 on WebGL) without asking anyone. Replaces
-// device_probe_posix.cpp in the web build.
-#include "app/device_probe.h"
+// without asking anyone. See asking_process.h.
+#include "platform/asking_process.h"
 
-DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
-    answerFd = other.answerFd;
-    other.answerFd = -1;
-    return *this;
-}
+#include <cstdlib>
 
-DeviceProbe::~DeviceProbe() = default;
+void closeAnswerChannel(int) {}
 
-void runDeviceProbeIfAsked() {}
+std::optional<int> takeAskingRole() { return std::nullopt; }
+
+void endAskingProcess(bool answered) { std::_Exit(answered ? 0 : 1); }
 
 ProcessId startAskingProcess(int) { return -1; }
 
 DeviceProbe startDeviceProbe(bool) { return {}; }
 
-std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe&) { return std::nullopt; }
+std::string readProbeAnswer(DeviceProbe&, int, std::size_t) { return {}; }
 
 // Nothing is asked, so nothing is remembered.
 std::string displayIdentity() { return "video=web"; }
 
 std::filesystem::path deviceRecordPath() { return {}; }
+
+ProcessId currentProcessId() { return 0; }
