@@ -98,7 +98,7 @@ bool startUp(App& app) {
     guardStandardStreams();
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
-    if (lockSaveFolder().outcome == LockOutcome::HeldElsewhere) {
+    if (lockSaveFolder(app.saves.lock).outcome == LockOutcome::HeldElsewhere) {
         reportAlreadyRunning();
         return false;
     }
@@ -139,7 +139,7 @@ bool startUp(App& app) {
     gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
-    saveWhenSessionEnds(app.window, [&app] { saveGame(app.game.progress); });
+    saveWhenSessionEnds(app.window, [&app] { saveGame(app.saves, app.game.progress); });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;
@@ -150,7 +150,7 @@ bool startUp(App& app) {
     Game& g = app.game;
     g.rng.seed(randomSeed());
     g.progress = SaveData{};
-    loadGame(g.progress);
+    loadGame(app.saves, g.progress);
     app.startTicks = SDL_GetTicks();
     startGame(g, app.startTicks);
     return true;
@@ -173,11 +173,11 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
     return (flags & kUnseenWindowFlags) == 0;
 }
 
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
-               const WindowScale& scale) {
-    const Layout layout = updateFrame(g, now, winW, winH, scale);
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, std::uint64_t now, int winW, int winH,
+               SDL_WindowFlags flags, const WindowScale& scale) {
+    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
     if (!windowCanBeSeen(flags)) return false;
-    drawFrame(g, pictures, layout, now, scale.displayScale);
+    drawFrame(g, pictures, frame);
     SDL_RenderPresent(gRenderer);
     return true;
 }
@@ -208,7 +208,7 @@ bool playLoopPass(App& app) {
     }
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
-    playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
+    playFrame(app.game, app.saves, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
     return app.game.running;
 }
 
@@ -230,8 +230,8 @@ void releaseAll(App& app) {
 
 bool shutDown(App& app) {
     takeSplatLoad(app);  // a game ended at once still reports a missing animation
-    const bool saved = saveGame(app.game.progress);  // after the writer's queued saves
-    stopSaveWriter();
+    const bool saved = saveGame(app.saves, app.game.progress);  // after the writer's queued saves
+    stopSaveWriter(app.saves);
     releaseAll(app);
     return saved;
 }

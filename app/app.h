@@ -6,6 +6,7 @@
 #include "app/picture_loads.h"
 #include "render/display_scale.h"
 #include "render/pictures.h"
+#include "save/save_file.h"
 #include "world/game.h"
 
 #include <SDL3/SDL.h>
@@ -21,6 +22,7 @@ struct App {
     SDL_Point logicalSize{kWindowW, kWindowH};  // logical px, the window's size as last seen
     float fittedScale = 0.0f;      // the display scale the window was last fitted to; 0: not yet
     Game game;                     // everything the game knows
+    Saves saves;                   // what its saving knows
     Pictures pictures;             // what it is drawn with
     PictureLoads loads;            // pictures still being decoded; taken as they are needed
     std::uint64_t startTicks = 0;  // ms, when play began
@@ -46,7 +48,7 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // flags at this scale: the events and the world always, exactly as when
 // drawing; the picture is composed and presented only when the window can
 // be seen. Returns whether it was.
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
                const WindowScale& scale = {});
 
 // The window's size in logical pixels for this pass at the window's scale.

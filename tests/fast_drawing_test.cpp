@@ -224,6 +224,7 @@ TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
 // drawn from pre-faded copies or, where they do not fit, composited.
 void FastDrawing::playAndCompare(std::size_t copiesLimit, const std::string& name) {
     ScratchHome home;
+    Saves saves;
     pics.sprites.fades.bytesLimit = copiesLimit;
     g.progress.helperCount = 12;
     g.progress.speedUpgrades = 6;
@@ -239,7 +240,7 @@ void FastDrawing::playAndCompare(std::size_t copiesLimit, const std::string& nam
             SDL_SetWindowSize(window, width, 540);
             SDL_SyncWindow(window);
         }
-        const Layout l = updateFrame(g, now, width, 540);
+        const Layout l = updateFrame(g, saves, now, width, 540).layout;
         if (frame % 9 == 0) {
             const float x = 30.0f + static_cast<float>((frame * 37) % (width - 60));
             throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{x, 100.0f + static_cast<float>(frame % 50)}, now, bobRect(g.bob.bobX, l));

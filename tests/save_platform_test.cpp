@@ -119,6 +119,7 @@ class PlatformFiles : public ::testing::Test {
 protected:
     fs::path dir() const { return home.path(); }
     ScratchHome home;
+    Saves saves;
 };
 
 TEST_F(PlatformFiles, AnAtomicReplaceLeavesTheWholeFileAndNoTemporaryOne) {

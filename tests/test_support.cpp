@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "app/frame.h"
+
 #include "world/tomatoes.h"
 
 #include "render/renderer.h"
@@ -200,11 +202,8 @@ Game freshGame(std::uint64_t startTicks) {
     return g;
 }
 
-void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
-    const TomatoEvents events =
-        updateTomatoes(g.tomatoes, g.splatDelays, now, dt, bobRect(g.bob.bobX, layout), g.progress.points);
-    if (events.bobAte) g.bob.bobLastEat = now;
-    g.scoredThisFrame = events.scored;
+bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
+    return updateTomatoesInFrame(g, now, dt, bobRect(g.bob.bobX, layout));
 }
 
 Pictures& blankPictures() {

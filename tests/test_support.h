@@ -4,6 +4,7 @@
 
 #include "platform/process.h"
 #include "render/pictures.h"
+#include "save/save_file.h"
 #include "ui/layout.h"
 #include "world/game.h"
 
@@ -114,9 +115,9 @@ void writeFile(const std::filesystem::path& p, const std::string& text);
 Game freshGame(std::uint64_t startTicks = 0);
 
 // The tomatoes' update as a frame makes it: Bob in the frame's layout, a
-// point added and printed for each tomato that scores, Bob's eating time and
-// the frame's scoring flag set from what happened.
-void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+// point added and printed for each tomato that scores, Bob's eating time set
+// from what happened. True when a tomato scored.
+bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
 
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();
@@ -146,6 +147,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    Saves saves;
     Game g = freshGame(0);
     Pictures pics;
     int frames = 0;  // in the splat animation

@@ -48,6 +48,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -287,21 +288,22 @@ Figures measureFloor(const Game& g, std::uint64_t now, int w = kWinW, int h = kW
 // --- The game's own frames --------------------------------------------------
 
 struct Bench {
-    App app;
+    std::unique_ptr<App> owned = std::make_unique<App>();  // made anew for each start
+    App& app() { return *owned; }
     std::uint64_t now = 0;
     int measuredFrames = kMeasuredFrames;
     int winW = kWinW, winH = kWinH;
 
     void resize(int w, int h) {
-        SDL_SetWindowSize(app.window, w, h);
-        SDL_SyncWindow(app.window);
+        SDL_SetWindowSize(app().window, w, h);
+        SDL_SyncWindow(app().window);
         winW = w;
         winH = h;
     }
 
     // Puts the game in a known state: counters, fresh kids, no tomatoes.
     void reset(int kids, int upgrades) {
-        Game& g = app.game;
+        Game& g = app().game;
         g.progress.points = 0;
         g.progress.helperCount = kids;
         g.progress.speedUpgrades = upgrades;
@@ -311,7 +313,7 @@ struct Bench {
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app.game, app.pictures, at, winW, winH);
+        runFrame(app().game, app().saves, app().pictures, at, winW, winH);
         SDL_RenderPresent(gRenderer);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
@@ -323,8 +325,8 @@ struct Bench {
     // The pictures for this size made, and drawn frames until the fades'
     // pre-faded copies are there: what a game settled at this size draws with.
     void settleDrawing() {
-        Game& g = app.game;
-        prepareSpritesNow(app.pictures.sprites, spriteSources(app.pictures, computeLayout(winW, winH, false, false)),
+        Game& g = app().game;
+        prepareSpritesNow(app().pictures.sprites, spriteSources(app().pictures, computeLayout(winW, winH, false, false)),
                           g.tomatoes, now, winW);
         for (int i = 0; i < kDrawnWarmupFrames; ++i) frame(now += kStepMs);
     }
@@ -332,7 +334,7 @@ struct Bench {
     // Undrawn frames to a steady state on the scripted clock, drawn frames
     // with the prepared pictures, then the timed ones.
     Figures measure() {
-        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, winW, winH);
+        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app().game, app().saves, now += kStepMs, winW, winH);
         settleDrawing();
         std::vector<double> samples;
         for (int i = 0; i < measuredFrames; ++i) samples.push_back(frame(now += kStepMs));
@@ -376,7 +378,7 @@ struct Bench {
 
     // The player's misses, spread over the window away from Bob.
     void throwMisses(int count) {
-        Game& g = app.game;
+        Game& g = app().game;
         const Layout l = computeLayout(winW, winH, false, false);
         for (int i = 0, thrown = 0; thrown < count; ++i) {
             const float x = 10.0f + static_cast<float>((i * 7919) % 940);
@@ -421,9 +423,10 @@ Figures timeDiskSaves(int count) {
     const std::string oldHome = std::getenv("HOME");
     setEnvironment("HOME", pattern.c_str());
     std::vector<double> samples;
+    Saves saves;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        saveGame(SaveData{i, 3, 4});
+        saveGame(saves, SaveData{i, 3, 4});
         samples.push_back(milliseconds(Clock::now() - start));
     }
     setEnvironment("HOME", oldHome.c_str());
@@ -466,21 +469,21 @@ int runRows(bool software, bool quick) {
     std::vector<double> startUps;
     for (int i = 0;; ++i) {
         const auto startUpBegan = Clock::now();
-        if (!startUp(b.app)) return 1;
+        if (!startUp(b.app())) return 1;
         b.now = SDL_GetTicks();
         b.frame(b.now);
         startUps.push_back(milliseconds(Clock::now() - startUpBegan));
         if (i == kStartUps) break;
-        shutDown(b.app);
-        b.app = App{};
+        shutDown(b.app());
+        b.owned = std::make_unique<App>();
     }
-    takeSplatLoad(b.app);  // what the game's loop does before the first tomato
+    takeSplatLoad(b.app());  // what the game's loop does before the first tomato
     reportFigure("startup_first", startUps.front());
     reportFigure("startup", summarize(std::vector<double>(startUps.begin() + 1, startUps.end())).medianMs);
     std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
     const int measured = software ? kMeasuredFrames : kMeasuredFramesDefault;
     b.measuredFrames = quick ? measured / 4 : measured;
-    Game& g = b.app.game;
+    Game& g = b.app().game;
     // Figures first, then the number of tomatoes they were measured with.
     const auto report = [&](const char* key, const Figures& f) { reportRow(key, f, g.tomatoes.size()); };
 
@@ -492,7 +495,7 @@ int runRows(bool software, bool quick) {
     report("kids100", b.measure());
     if (software) {
         report("floor", measureFloor(g, b.now));
-        const CacheBytes bytes = cacheBytes(b.app.pictures.sprites);
+        const CacheBytes bytes = cacheBytes(b.app().pictures.sprites);
         reportFigure("bytes_faded", static_cast<double>(bytes.faded));
         reportFigure("bytes_opaque", static_cast<double>(bytes.opaque));
         reportFigure("bytes_layer", static_cast<double>(bytes.layer));
@@ -518,7 +521,7 @@ int runRows(bool software, bool quick) {
         b.reset(kBusyKids, kFullSpeed);
         report((std::string("kids100at") + size.key).c_str(), b.measure());
         if (software) report((std::string("floorat") + size.key).c_str(), measureFloor(g, b.now, size.w, size.h));
-        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app.pictures.sprites)));
+        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app().pictures.sprites)));
     }
     b.resize(kWinW, kWinH);
 
@@ -533,9 +536,9 @@ int runRows(bool software, bool quick) {
         const auto hourBegan = Clock::now();
         std::size_t mostTomatoes = 0;
         for (int frame = 1; b.now < hourEnd; ++frame) {
-            Layout layout = updateFrame(g, b.now += kStepMs, b.winW, b.winH);
+            const FrameStep step = updateFrame(g, b.app().saves, b.now += kStepMs, b.winW, b.winH);
             if (frame % kDrawEveryNthFrameInHour == 0) {
-                drawFrame(g, b.app.pictures, layout, b.now);
+                drawFrame(g, b.app().pictures, step);
                 SDL_RenderPresent(gRenderer);
             }
             mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
@@ -552,8 +555,8 @@ int runRows(bool software, bool quick) {
     }
     reportFigure("rss", static_cast<double>(peakRssKiB()));
 
-    if (software) printSaveRows(b.app, quick);  // its own tables, passed on by the parent
-    shutDown(b.app);
+    if (software) printSaveRows(b.app(), quick);  // its own tables, passed on by the parent
+    shutDown(b.app());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;
