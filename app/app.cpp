@@ -173,11 +173,12 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
     return (flags & kUnseenWindowFlags) == 0;
 }
 
-bool playFrame(Game& g, Saves& saves, Pictures& pictures, std::uint64_t now, int winW, int winH,
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
                SDL_WindowFlags flags, const WindowScale& scale) {
     const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
     if (!windowCanBeSeen(flags)) return false;
-    drawFrame(g, pictures, frame);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
     SDL_RenderPresent(gRenderer);
     return true;
 }
@@ -208,12 +209,13 @@ bool playLoopPass(App& app) {
     }
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
-    playFrame(app.game, app.saves, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
+    playFrame(app.game, app.saves, app.pictures, app.runs, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
     return app.game.running;
 }
 
 void releaseAll(App& app) {
     dropPictureLoads(app.loads);  // their SDL calls must not outlive SDL_Quit
+    releaseRuns(app.runs);
     releasePictures(app.pictures);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);

@@ -24,6 +24,7 @@ struct App {
     Game game;                     // everything the game knows
     Saves saves;                   // what its saving knows
     Pictures pictures;             // what it is drawn with
+    FadeRuns runs;                 // where its drawing composites fading tomatoes
     PictureLoads loads;            // pictures still being decoded; taken as they are needed
     std::uint64_t startTicks = 0;  // ms, when play began
     bool sdlStarted = false;       // SDL_Init succeeded
@@ -48,8 +49,8 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // flags at this scale: the events and the world always, exactly as when
 // drawing; the picture is composed and presented only when the window can
 // be seen. Returns whether it was.
-bool playFrame(Game& g, Saves& saves, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
-               const WindowScale& scale = {});
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
+               SDL_WindowFlags flags, const WindowScale& scale = {});
 
 // The window's size in logical pixels for this pass at the window's scale.
 // When the scale is not the one the window was last fitted to (the first

@@ -61,26 +61,33 @@ FrameStep updateFrame(Game& g, Saves& saves, std::uint64_t now, int winW, int wi
     return frame;
 }
 
-FrameStep runFrame(Game& g, Saves& saves, Pictures& pictures, std::uint64_t now, int winW, int winH,
+FrameStep runFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
                    const WindowScale& scale) {
     const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
-    drawFrame(g, pictures, frame);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
     return frame;
 }
 
-void drawFrame(const Game& g, Pictures& pictures, const FrameStep& frame) {
+void prepareFrame(Pictures& pictures, const Game& g, const FrameStep& frame) {
+    // Everything draws in logical pixels; text and the prepared pictures are
+    // made for the device's pixels.
+    SDL_SetRenderScale(gRenderer, frame.scale, frame.scale);
+    useTextScale(frame.scale);
+    // Pictures for the window's width are made in small steps, a step a frame.
+    prepareSprites(pictures.sprites, spriteSources(pictures, frame.layout, frame.scale), g.tomatoes, frame.now,
+                   frame.layout.winW, frame.scale);
+}
+
+void drawFrame(const Game& g, const Pictures& pictures, FadeRuns& runs, const FrameStep& frame) {
     const Layout& layout = frame.layout;
     const std::uint64_t now = frame.now;
     const float scale = frame.scale;
-    // Everything below draws in logical pixels; text and the prepared
-    // pictures are made for the device's pixels.
-    SDL_SetRenderScale(gRenderer, scale, scale);
-    useTextScale(scale);
     setDrawColor(kBackgroundColor);
     SDL_RenderClear(gRenderer);
     drawBob(g.bob, pictures, now, bobRect(g.bob.bobX, layout), scale);
     drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(layout));
-    drawTomatoes(g.tomatoes, pictures, now, layout.winW, scale);
+    drawTomatoes(g.tomatoes, pictures, runs, now, layout.winW, scale);
     drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, layout.shopButton, layout.saveButton,
             layout.savesButton);
     // With both panels open every click goes to the save panel, so it is the
@@ -93,8 +100,6 @@ void drawFrame(const Game& g, Pictures& pictures, const FrameStep& frame) {
         drawPanelFrame(layout.savePanel);
         drawSavePanelContents(g, layout);
     }
-    // Pictures for the window's width are made in small steps after frames.
-    advanceSprites(pictures.sprites, spriteSources(pictures, layout, scale), g.tomatoes, now, layout.winW, scale);
 }
 
 SpriteSources spriteSources(const Pictures& pictures, const Layout& layout, float scale) {

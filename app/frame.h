@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct FadeRuns;
 struct Game;
 struct Pictures;
 struct Saves;
@@ -40,17 +41,22 @@ struct FrameStep {
 // point. Returns what the rest of the frame is played with.
 FrameStep updateFrame(Game& g, Saves& saves, std::uint64_t now, int winW, int winH, const WindowScale& scale = {});
 
-// updateFrame, then the frame drawn into gRenderer (not presented) at the
-// window's display scale.
-FrameStep runFrame(Game& g, Saves& saves, Pictures& pictures, std::uint64_t now, int winW, int winH,
+// updateFrame, prepareFrame, then the frame drawn into gRenderer (not
+// presented) at the window's display scale.
+FrameStep runFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
                    const WindowScale& scale = {});
 
-// Composes one frame into gRenderer at the frame's scale (device pixels per
-// logical pixel; the render target is the device's size): the renderer's
-// scale and the text follow it, so the layout's logical pixels fill the
-// target. Then takes a step towards the pictures prepared for the window's
-// width at that scale.
-void drawFrame(const Game& g, Pictures& pictures, const FrameStep& frame);
+// The one step of a frame that changes what it is drawn with, after the
+// update and before the drawing: the renderer's scale and the text's follow
+// the frame's (device pixels per logical pixel; the render target is the
+// device's size), so the layout's logical pixels fill the target; and the
+// pictures prepared for the window's width take their step.
+void prepareFrame(Pictures& pictures, const Game& g, const FrameStep& frame);
+
+// Composes one frame into gRenderer from the game and the prepared pictures,
+// which it only reads; runs is where fading tomatoes are composited, for
+// windows too wide for pre-faded copies.
+void drawFrame(const Game& g, const Pictures& pictures, FadeRuns& runs, const FrameStep& frame);
 
 // What the prepared pictures are made from in this frame at scale: Bob's
 // two pictures at his drawn size in device pixels, and the splat frames.

@@ -231,7 +231,7 @@ protected:
         SDL_SetRenderScale(gRenderer, kScale, kScale);
         clearTo(kWhite);
         drawBob(g.bob, pics, now, bobRect(g.bob.bobX, l), kScale);
-        drawTomatoes(g.tomatoes, pics, now, l.winW, kScale);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, l.winW, kScale);
     }
 
     SDL_Texture* target = nullptr;
@@ -297,7 +297,9 @@ TEST_F(ScaledPictures, ANewScaleKeepsDrawingWhileItsPicturesAreMade) {
     std::uint64_t now = 5000;
     int framesBefore = 0;
     for (; now < 8000 && pics.sprites.current.scale != kScale; now += 8, ++framesBefore) {
-        drawFrame(g, pics, FrameStep{now, 0.0f, kScale, l, false});
+        const FrameStep frame{now, 0.0f, kScale, l, false};
+        prepareFrame(pics, g, frame);
+        drawFrame(g, pics, runs, frame);
         SDL_SetRenderScale(gRenderer, 1, 1);
         SDL_Surface* shot = SDL_RenderReadPixels(gRenderer, &bobBox);
         ASSERT_NE(shot, nullptr);

@@ -147,7 +147,8 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
         }
 
         if (frame % kDrawEvery == 0) {
-            drawFrame(g, pics, step);
+            prepareFrame(pics, g, step);
+            drawFrame(g, pics, runs, step);
             SDL_RenderPresent(gRenderer);
         }
         mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());

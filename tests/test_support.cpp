@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "app/frame.h"
+#include "render/tomatoes_draw.h"
 
 #include "world/tomatoes.h"
 
@@ -31,6 +32,7 @@ void HeadlessSdl::SetUp() {
 }
 
 void HeadlessSdl::resize(int w, int h) {
+    releaseRuns(runs);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);
     if (window) SDL_DestroyWindow(window);
@@ -44,6 +46,7 @@ void HeadlessSdl::resize(int w, int h) {
 }
 
 void HeadlessSdl::TearDown() {
+    releaseRuns(runs);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);
     gRenderer = nullptr;
@@ -204,6 +207,12 @@ Game freshGame(std::uint64_t startTicks) {
 
 bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
     return updateTomatoesInFrame(g, now, dt, bobRect(g.bob.bobX, layout));
+}
+
+void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
+                          std::uint64_t now, int winW, float scale) {
+    prepareTomatoSprites(pictures.sprites, pictures.splatFrames, tomatoes, now, winW, scale);
+    drawTomatoes(tomatoes, pictures, runs, now, winW, scale);
 }
 
 Pictures& blankPictures() {

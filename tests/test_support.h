@@ -33,6 +33,7 @@ protected:
     SDL_Window* window = nullptr;
     int winW = 960;
     int winH = 540;
+    FadeRuns runs;  // what the frames drawn here composite fading tomatoes in
 };
 
 // Empties SDL's event queue, window events of the dummy driver included.
@@ -118,6 +119,11 @@ Game freshGame(std::uint64_t startTicks = 0);
 // point added and printed for each tomato that scores, Bob's eating time set
 // from what happened. True when a tomato scored.
 bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+
+// The tomatoes drawn as a frame draws them, after the tomatoes' part of its
+// preparing step: the layer of settled misses and the pre-faded copies.
+void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
+                          std::uint64_t now, int winW, float scale = 1.0f);
 
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();

@@ -340,12 +340,12 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
         }
         if (frame % 125 != 0) continue;
         clearTo(SDL_Color{255, 255, 255, 255});
-        drawTomatoes(g.tomatoes, pics, now, l.winW);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, l.winW);
         const std::vector<Uint32> kept = screenPixels();
         Game reference = g;
         reference.tomatoes = everyTomato;
         clearTo(SDL_Color{255, 255, 255, 255});
-        drawTomatoes(reference.tomatoes, pics, now, l.winW);
+        drawTomatoesPrepared(reference.tomatoes, pics, runs, now, l.winW);
         ASSERT_EQ(kept, screenPixels()) << "the pictures differ at " << now << " ms";
         const bool squaresDrawn = std::count(kept.begin(), kept.end(), kept.front()) < std::ssize(kept);
         comparedWithDrops += squaresDrawn && g.tomatoes.size() < everyTomato.size();

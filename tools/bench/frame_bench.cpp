@@ -313,7 +313,7 @@ struct Bench {
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app().game, app().saves, app().pictures, at, winW, winH);
+        runFrame(app().game, app().saves, app().pictures, app().runs, at, winW, winH);
         SDL_RenderPresent(gRenderer);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
@@ -400,9 +400,9 @@ CacheBytes cacheBytes(const SpriteCache& c) {
     const auto bytes = [](const Sprite& s) { return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4; };
     for (const PictureSet* set : {&c.current, &c.next}) {
         for (const SplatSprite& s : set->splats) b.opaque += bytes(s.opaque);
-        for (const auto& kept : set->keptPixels) b.opaque += kept.size() * 4;
+        for (const OpaquePixels& pixels : set->opaque) b.opaque += pixels.argb.size() * 4;
         for (const FadedCopy& f : set->faded) b.faded += bytes(f.sprite);
-        for (const auto& [where, tile] : set->layer.tiles) b.layer += tile.pixels.size() * 4 * 2;  // texture and kept pixels
+        b.layer += layerBytes(set->layer);
         for (const ScaledPicture& p : set->bob) b.bob += bytes(p.sprite);
     }
     return b;
@@ -538,7 +538,8 @@ int runRows(bool software, bool quick) {
         for (int frame = 1; b.now < hourEnd; ++frame) {
             const FrameStep step = updateFrame(g, b.app().saves, b.now += kStepMs, b.winW, b.winH);
             if (frame % kDrawEveryNthFrameInHour == 0) {
-                drawFrame(g, b.app().pictures, step);
+                prepareFrame(b.app().pictures, g, step);
+                drawFrame(g, b.app().pictures, b.app().runs, step);
                 SDL_RenderPresent(gRenderer);
             }
             mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
