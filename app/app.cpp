@@ -3,12 +3,13 @@
 
 #include "app/device_probe.h"
 #include "app/frame.h"
-#include "app/process.h"
+#include "platform/frames.h"
+#include "platform/process.h"
 #include "app/renderer_choice.h"
 #include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/text.h"
-#include "save/console.h"
+#include "platform/console.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +36,8 @@ constexpr const char* kBobIdleFile = "bobidle.png";
 constexpr const char* kBobEatFile = "bobeat.png";
 constexpr const char* kSplatFile = "tomato-splat.gif";
 constexpr const char* kAlreadyRunning = "Pelterwick is already running.";
+// The browser's video driver, whose window is the page's canvas, sized by the page.
+constexpr std::string_view kPageSizedVideoDriver = "emscripten";
 // A window with any of these shows none of its pixels: its frames are not drawn.
 constexpr SDL_WindowFlags kUnseenWindowFlags =
     SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
@@ -97,7 +101,7 @@ bool startUp(App& app) {
     guardStandardStreams();
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
-    if (lockSaveFolder().outcome == LockOutcome::HeldElsewhere) {
+    if (lockSaveFolder(app.saves.lock).outcome == LockOutcome::HeldElsewhere) {
         reportAlreadyRunning();
         return false;
     }
@@ -138,7 +142,7 @@ bool startUp(App& app) {
     gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
-    saveWhenSessionEnds(app.window, [&app] { saveGame(app.game.progress); });
+    saveWhenSessionEnds(app.window, [&app] { saveGame(app.saves, app.game.progress); });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;
@@ -149,7 +153,7 @@ bool startUp(App& app) {
     Game& g = app.game;
     g.rng.seed(randomSeed());
     g.progress = SaveData{};
-    loadGame(g.progress);
+    loadGame(app.saves, g.progress);
     app.startTicks = SDL_GetTicks();
     startGame(g, app.startTicks);
     return true;
@@ -172,11 +176,12 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
     return (flags & kUnseenWindowFlags) == 0;
 }
 
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
-               const WindowScale& scale) {
-    const Layout layout = updateFrame(g, now, winW, winH, scale);
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
+               SDL_WindowFlags flags, const WindowScale& scale) {
+    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
     if (!windowCanBeSeen(flags)) return false;
-    drawFrame(g, pictures, layout, now, scale.displayScale);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
     SDL_RenderPresent(gRenderer);
     return true;
 }
@@ -184,6 +189,12 @@ bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int win
 SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     int units[2] = {0, 0};
     SDL_GetWindowSize(app.window, &units[0], &units[1]);
+    // In the browser the page sizes the canvas (it fills the browser window)
+    // and SDL keeps its pixels at that size times the device pixel ratio:
+    // the window is always fitted to its scale. Asked for another size, SDL
+    // would set the canvas's pixels to it, stretched until the next resize.
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    if (videoDriver && std::string_view(videoDriver) == kPageSizedVideoDriver) app.fittedScale = scale.displayScale;
     if (scale.displayScale != app.fittedScale) {
         // A new scale (the window moved to another display, or the player
         // changed the setting): the window keeps its size in logical pixels.
@@ -196,7 +207,7 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     return app.logicalSize;
 }
 
-void playLoopPass(App& app) {
+bool playLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
@@ -207,16 +218,13 @@ void playLoopPass(App& app) {
     }
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
-    playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
-}
-
-void runLoopPass(App& app) {
-    playLoopPass(app);
-    SDL_Delay(kFrameDelayMs);
+    playFrame(app.game, app.saves, app.pictures, app.runs, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
+    return app.game.running;
 }
 
 void releaseAll(App& app) {
     dropPictureLoads(app.loads);  // their SDL calls must not outlive SDL_Quit
+    releaseRuns(app.runs);
     releasePictures(app.pictures);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);
@@ -233,8 +241,8 @@ void releaseAll(App& app) {
 
 bool shutDown(App& app) {
     takeSplatLoad(app);  // a game ended at once still reports a missing animation
-    const bool saved = saveGame(app.game.progress);  // after the writer's queued saves
-    stopSaveWriter();
+    const bool saved = saveGame(app.saves, app.game.progress);  // after the writer's queued saves
+    stopSaveWriter(app.saves);
     releaseAll(app);
     return saved;
 }

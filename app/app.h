@@ -6,6 +6,7 @@
 #include "app/picture_loads.h"
 #include "render/display_scale.h"
 #include "render/pictures.h"
+#include "save/save_file.h"
 #include "world/game.h"
 
 #include <SDL3/SDL.h>
@@ -21,7 +22,9 @@ struct App {
     SDL_Point logicalSize{kWindowW, kWindowH};  // logical px, the window's size as last seen
     float fittedScale = 0.0f;      // the display scale the window was last fitted to; 0: not yet
     Game game;                     // everything the game knows
+    Saves saves;                   // what its saving knows
     Pictures pictures;             // what it is drawn with
+    FadeRuns runs;                 // where its drawing composites fading tomatoes
     PictureLoads loads;            // pictures still being decoded; taken as they are needed
     std::uint64_t startTicks = 0;  // ms, when play began
     bool sdlStarted = false;       // SDL_Init succeeded
@@ -46,8 +49,8 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // flags at this scale: the events and the world always, exactly as when
 // drawing; the picture is composed and presented only when the window can
 // be seen. Returns whether it was.
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
-               const WindowScale& scale = {});
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
+               SDL_WindowFlags flags, const WindowScale& scale = {});
 
 // The window's size in logical pixels for this pass at the window's scale.
 // When the scale is not the one the window was last fitted to (the first
@@ -68,11 +71,8 @@ void takeSplatLoad(App& app);
 
 // One pass of the loop at the clock's now: the splat frames taken in when
 // the pass may need them, the frame for the window's flags of this moment.
-// The browser calls it once for each of its frames, which pace it.
-void playLoopPass(App& app);
-
-// playLoopPass, then the delay that paces the desktop game.
-void runLoopPass(App& app);
+// Returns whether the game goes on.
+bool playLoopPass(App& app);
 
 // Releases everything the app holds in reverse order of creation: decodes
 // still running, the pictures, the text cache, the renderer, the window,

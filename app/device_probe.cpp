@@ -2,7 +2,7 @@
 // platform. See device_probe.h.
 #include "app/device_probe.h"
 
-#include "save/save_disk.h"
+#include "platform/files.h"
 
 #include <SDL3/SDL.h>
 
@@ -67,6 +67,14 @@ bool askAsTheProbe(int answerFd) {
     if (answerFd >= 0) writeAll(answerFd, record);
     remember(record);
     return true;  // the process ends: SDL is not taken down
+}
+
+void runDeviceProbeIfAsked() {
+    if (const std::optional<int> answerFd = takeAskingRole()) endAskingProcess(askAsTheProbe(*answerFd));
+}
+
+std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
+    return parseDeviceRecord(readProbeAnswer(probe, kProbeWaitMs, kMaxDeviceRecordBytes), displayKey());
 }
 
 std::string displayKey() { return recordValue(displayIdentity()); }

@@ -2,7 +2,7 @@
 // pictures.h.
 #include "render/pictures.h"
 
-#include "save/console.h"
+#include "platform/console.h"
 #include "world/tomatoes.h"
 
 #include <iostream>

@@ -2,8 +2,9 @@
 // sprite_pixels.h.
 #include "render/sprite_pixels.h"
 
+#include "render/display_scale.h"
 #include "render/renderer.h"
-#include "render/tomatoes_draw.h"
+#include "render/tomato_geometry.h"
 
 #include <algorithm>
 
@@ -13,6 +14,18 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect u;
     SDL_GetRectUnion(&a, &b, &u);
     return u;
+}
+
+std::vector<RowSpan> rowSpans(const std::vector<std::uint32_t>& pixels, int w, int h) {
+    std::vector<RowSpan> spans(static_cast<std::size_t>(std::max(h, 0)));
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * w;
+        int from = 0, to = w;
+        while (from < w && alphaOf(row[from]) == 0) ++from;
+        while (to > from && alphaOf(row[to - 1]) == 0) --to;
+        spans[static_cast<std::size_t>(y)] = RowSpan{from, to};
+    }
+    return spans;
 }
 
 long spriteBytes(const Sprite& s) { return area(s.w, s.h) * kBytesPerPixel; }
@@ -141,7 +154,8 @@ bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& ou
     return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, keep);
 }
 
-void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, Uint8 alphaMod) {
+void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, const DevicePlacement& placement,
+               Uint8 alphaMod) {
     if (!sprite.texture || drawnW <= 0 || drawnH <= 0) return;
     const bool oneToOne = static_cast<int>(dst.w) == drawnW && static_cast<int>(dst.h) == drawnH;
     SDL_FRect at;
@@ -154,8 +168,9 @@ void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& ds
         at = SDL_FRect{dst.x + static_cast<float>(sprite.x) * sx, dst.y + static_cast<float>(sprite.y) * sy,
                        static_cast<float>(sprite.w) * sx, static_cast<float>(sprite.h) * sy};
     }
+    const SDL_FRect logical = placeMadeAt(at, placement.madeAt, placement.frameScale);
     if (alphaMod != kOpaque) SDL_SetTextureAlphaMod(sprite.texture, alphaMod);
-    SDL_RenderTexture(gRenderer, sprite.texture, nullptr, &at);
+    SDL_RenderTexture(gRenderer, sprite.texture, nullptr, &logical);
     if (alphaMod != kOpaque) SDL_SetTextureAlphaMod(sprite.texture, kOpaque);
 }
 

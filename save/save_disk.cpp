@@ -8,11 +8,10 @@
 // would replace it; the save path holds it until the new save replaces it.
 #include "save/save_disk.h"
 
+#include "platform/console.h"
+
 #include <exception>
 #include <iostream>
-#include <map>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,20 +33,12 @@ constexpr const char* kAllKeptNamesTaken = "every kept name is taken";
 constexpr const char* kNotRegular = "not a regular file";
 constexpr const char* kKeptForThisRunOnly = " is saved for this run only: ";
 
-// What the game knows of each save path (by the path's text): whether the
-// file there failed to load and has not been kept aside yet, and the file
-// it last loaded or wrote there. One lock for both, taken briefly by the
-// main thread and the save writer's.
-std::mutex gKnownLock;
-std::set<std::string> gGuarded;
-std::map<std::string, FileIdentity> gKnownFiles;
-
 // The file a save through path may replace without keeping it first; nothing
 // for a path never loaded or written.
-FileIdentity knownFile(const std::filesystem::path& path) {
-    const std::lock_guard<std::mutex> hold(gKnownLock);
-    const auto it = gKnownFiles.find(path.string());
-    return it == gKnownFiles.end() ? FileIdentity{} : it->second;
+FileIdentity knownFile(SaveDisk& disk, const std::filesystem::path& path) {
+    const std::lock_guard<std::mutex> hold(disk.lock);
+    const auto it = disk.files.find(path.string());
+    return it == disk.files.end() ? FileIdentity{} : it->second;
 }
 
 // The file a save at path replaces: path itself, or the file that the chain
@@ -71,7 +62,7 @@ struct StagedSave {
     ~StagedSave() { discardReplacement(staged); }
 };
 
-bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& counters) {
+bool writeSaveFileOrThrow(SaveDisk& disk, const std::filesystem::path& path, const SaveData& counters) {
     std::filesystem::create_directories(path.parent_path());
     const std::filesystem::path file = fileBehindLinks(path);
     std::filesystem::path temp = file;  // names are added to the path, not to its text
@@ -79,6 +70,7 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
 
     StagedSave save;
     const ReplaceResult written = stageReplacement(file, temp, toPlatformText(formatSave(counters)), save.staged);
+    disk.syncs += static_cast<std::uint64_t>(written.syncs);
     if (written.step == ReplaceStep::Open) {
         writeLine(std::cerr, std::string(kOpenForWriteFailed) + " " + temp.string() + ": " + written.reason);
         return false;
@@ -90,9 +82,9 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
 
     // Looked at as late as can be, right before the rename: what stands at
     // the file now must be the one the game last saw there.
-    const bool guarded = isSaveFileGuarded(path);
+    const bool guarded = isSaveFileGuarded(disk, path);
     const FileIdentity there = fileIdentity(file);
-    const bool stranger = !guarded && there.exists && !(there == knownFile(path));
+    const bool stranger = !guarded && there.exists && !(there == knownFile(disk, path));
     KeptEntry kept;
     if (guarded || stranger) {
         kept = keepAside(file, true);
@@ -105,10 +97,11 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
     }
     const char* keptLine = guarded ? kMovedAside : kStrangerMovedAside;
     if (kept.how == KeptEntry::Moved) {  // kept for good, whatever the rename does
-        unguardSaveFile(path);
+        unguardSaveFile(disk, path);
         writeLine(std::cerr, keptLine + kept.name.string());
     }
     const ReplaceResult renamed = commitReplacement(save.staged);
+    disk.syncs += static_cast<std::uint64_t>(renamed.syncs);
     const bool inPlace = renamed.step == ReplaceStep::Done || renamed.step == ReplaceStep::Keep;
     if (!inPlace) {
         // The kept file is still in its place; its second name was only ours.
@@ -118,8 +111,8 @@ bool writeSaveFileOrThrow(const std::filesystem::path& path, const SaveData& cou
         return false;
     }
     if (kept.how == KeptEntry::Linked) writeLine(std::cerr, keptLine + kept.name.string());
-    unguardSaveFile(path);
-    rememberSaveFile(path, written.identity);
+    unguardSaveFile(disk, path);
+    rememberSaveFile(disk, path, written.identity);
     if (renamed.step == ReplaceStep::Keep) {
         // The game plays on with it; the next save that is kept holds it too.
         writeLine(std::cerr, kSaveFailedPrefix + file.string() + kKeptForThisRunOnly + renamed.reason);
@@ -157,31 +150,29 @@ KeptEntry keepAside(const std::filesystem::path& path, bool keepAtPath) {
     return {KeptEntry::Failed, keptPath(path, kMostKeptNames), kAllKeptNamesTaken};
 }
 
-void guardSaveFile(const std::filesystem::path& path) {
-    const std::lock_guard<std::mutex> hold(gKnownLock);
-    gGuarded.insert(path.string());
+void guardSaveFile(SaveDisk& disk, const std::filesystem::path& path) {
+    const std::lock_guard<std::mutex> hold(disk.lock);
+    disk.guarded.insert(path.string());
 }
 
-void unguardSaveFile(const std::filesystem::path& path) {
-    const std::lock_guard<std::mutex> hold(gKnownLock);
-    gGuarded.erase(path.string());
+void unguardSaveFile(SaveDisk& disk, const std::filesystem::path& path) {
+    const std::lock_guard<std::mutex> hold(disk.lock);
+    disk.guarded.erase(path.string());
 }
 
-bool isSaveFileGuarded(const std::filesystem::path& path) {
-    const std::lock_guard<std::mutex> hold(gKnownLock);
-    return gGuarded.count(path.string()) != 0;
+bool isSaveFileGuarded(SaveDisk& disk, const std::filesystem::path& path) {
+    const std::lock_guard<std::mutex> hold(disk.lock);
+    return disk.guarded.count(path.string()) != 0;
 }
 
-void rememberSaveFile(const std::filesystem::path& path, const FileIdentity& file) {
-    const std::lock_guard<std::mutex> hold(gKnownLock);
-    gKnownFiles[path.string()] = file;
+void rememberSaveFile(SaveDisk& disk, const std::filesystem::path& path, const FileIdentity& file) {
+    const std::lock_guard<std::mutex> hold(disk.lock);
+    disk.files[path.string()] = file;
 }
 
-std::uint64_t saveSyncCount() { return replaceSyncCount(); }
-
-bool writeSaveFile(const std::filesystem::path& path, const SaveData& counters) {
+bool writeSaveFile(SaveDisk& disk, const std::filesystem::path& path, const SaveData& counters) {
     try {
-        return writeSaveFileOrThrow(path, counters);
+        return writeSaveFileOrThrow(disk, path, counters);
     } catch (const std::exception& e) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
         return false;

@@ -5,15 +5,16 @@
 // thread, though never for the same path at the same time.
 #pragma once
 
-#include "save/console.h"
-#include "save/platform.h"
+#include "platform/files.h"
 #include "save/save_format.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string_view>
-#include <iosfwd>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 // The most of a save file that is ever read: plenty for the tag and three
@@ -36,6 +37,17 @@ struct SaveReadResult {
     FileIdentity identity;  // of the file read, on Ok, NotRecognized and Incomplete
 };
 
+// What the saves know of their files on disk, by the path's text: whether
+// the file there failed to load and is still to be kept aside, the file a
+// load or a save last found there, and the syncs to disk the saves made.
+// One lock guards it, taken briefly by the main thread and the save writer's.
+struct SaveDisk {
+    std::mutex lock;
+    std::set<std::string> guarded;              // paths whose file failed to load, not kept aside yet
+    std::map<std::string, FileIdentity> files;  // the file last loaded or written through each path
+    std::atomic<std::uint64_t> syncs{0};        // syncs to disk, two per save that gets that far
+};
+
 // Reads the save file at path without ever blocking: a FIFO, a device or a
 // socket is Unreadable without being opened for reading, and at most
 // kMaxSaveReadBytes of a regular file are read. Prints nothing.
@@ -55,22 +67,22 @@ SaveReadResult readSaveFile(const std::filesystem::path& path);
 // folders above path. A temporary file whose save failed is removed. Every
 // problem is one whole line on stderr; returns true only when the new save
 // is in place.
-bool writeSaveFile(const std::filesystem::path& path, const SaveData& counters);
+bool writeSaveFile(SaveDisk& disk, const std::filesystem::path& path, const SaveData& counters);
 
 // Marks the file at path as one that failed to load: the next write to path
 // keeps it under a kept name before replacing it.
-void guardSaveFile(const std::filesystem::path& path);
+void guardSaveFile(SaveDisk& disk, const std::filesystem::path& path);
 
 // Ends the guard of path: its file loaded, or nothing is there to keep.
-void unguardSaveFile(const std::filesystem::path& path);
+void unguardSaveFile(SaveDisk& disk, const std::filesystem::path& path);
 
-bool isSaveFileGuarded(const std::filesystem::path& path);
+bool isSaveFileGuarded(SaveDisk& disk, const std::filesystem::path& path);
 
 // Notes the file that a load through path has found (exists = false:
 // nothing there): the one file a save through path may replace without
 // keeping it first. A save notes the file it writes itself. Through a path
 // never noted, a save expects to find nothing.
-void rememberSaveFile(const std::filesystem::path& path, const FileIdentity& file);
+void rememberSaveFile(SaveDisk& disk, const std::filesystem::path& path, const FileIdentity& file);
 
 // The kept names of a file that is kept aside: path + ".bad" for number 1,
 // then path + ".bad.2", ".bad.3", ... A save never replaces anything that
@@ -87,7 +99,3 @@ struct KeptEntry {
     std::string reason;          // the system's words, on Failed
 };
 KeptEntry keepAside(const std::filesystem::path& path, bool keepAtPath);
-
-// How many fsync calls saves have made since the process started: two per
-// save that gets that far, one for the file and one for its directory.
-std::uint64_t saveSyncCount();

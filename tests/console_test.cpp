@@ -3,8 +3,8 @@
 // take the numbers of the game's own files, a pipe nobody reads any more
 // never ends the game, and a hang-up the game was started ignoring stays
 // ignored.
-#include "save/console.h"
-#include "app/process.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 

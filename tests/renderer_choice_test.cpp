@@ -244,13 +244,13 @@ protected:
         const char* old = std::getenv("XDG_CACHE_HOME");
         hadCache = old != nullptr;
         if (old) oldCache = old;
-        setenv("XDG_CACHE_HOME", home.path().c_str(), 1);
+        setEnvironment("XDG_CACHE_HOME", home.path().c_str());
     }
     void TearDown() override {
         if (hadCache)
-            setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+            setEnvironment("XDG_CACHE_HOME", oldCache.c_str());
         else
-            unsetenv("XDG_CACHE_HOME");
+            unsetEnvironment("XDG_CACHE_HOME");
     }
     ScratchHome home;
     std::string oldCache;
@@ -339,9 +339,9 @@ TEST_F(ScratchCache, TheAskingProcessIsThisProgramStartedAnew) {
 // A program started to ask that went on past the start of main (one that
 // forgot runDeviceProbeIfAsked) starts no asker of its own: no chain.
 TEST_F(ScratchCache, NoAskerIsStartedByAProcessStartedToAsk) {
-    setenv(kProbeModeVariable, std::string(kProbeInBackground).c_str(), 1);
+    setEnvironment(kProbeModeVariable, std::string(kProbeInBackground).c_str());
     const ProcessId started = startAskingProcess(-1);
-    unsetenv(kProbeModeVariable);
+    unsetEnvironment(kProbeModeVariable);
     EXPECT_EQ(started, -1);
     if (started > 0) ::kill(static_cast<pid_t>(started), SIGKILL);
 }
@@ -356,16 +356,16 @@ protected:
         for (const char* name : {"SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"}) {
             const char* v = std::getenv(name);
             saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-            unsetenv(name);
+            unsetEnvironment(name);
         }
-        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+        setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
     }
     void TearDown() override {
         for (const auto& [name, value] : saved) {
             if (value)
-                setenv(name, value->c_str(), 1);
+                setEnvironment(name, value->c_str());
             else
-                unsetenv(name);
+                unsetEnvironment(name);
         }
         ScratchCache::TearDown();
     }
@@ -443,7 +443,7 @@ TEST_F(OffscreenSdl, AKnownCpuDeviceGoesStraightToSoftware) {
 }
 
 TEST_F(OffscreenSdl, ARendererThePlayerNamesIsKept) {
-    setenv("SDL_RENDER_DRIVER", "opengl", 1);
+    setEnvironment("SDL_RENDER_DRIVER", "opengl");
     inChild([] {
         EXPECT_EQ(gameRenderer(DrawingDevice{"opengl", "Mesa/X.org", "llvmpipe (LLVM 15.0.6, 256 bits)"}).first, "opengl");
     });

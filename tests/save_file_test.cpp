@@ -87,32 +87,33 @@ struct Console {
     bool saved = false;  // what saveGame answered
 };
 
-Console loadInto(Counters& c) {
-    StreamCapture out(std::cout);
-    StreamCapture err(std::cerr);
-    SaveData progress{c.points, c.helperCount, c.speedUpgrades};
-    loadGame(progress);
-    c = Counters{progress.points, progress.helperCount, progress.speedUpgrades};
-    return {out.text(), err.text()};
-}
-
-Console save(const Counters& c) {
-    StreamCapture out(std::cout);
-    StreamCapture err(std::cerr);
-    const bool saved = saveGame(SaveData{c.points, c.helperCount, c.speedUpgrades});
-    return {out.text(), err.text(), saved};
-}
-
 std::string saveText(const Counters& c) { return formatSave(SaveData{c.points, c.helperCount, c.speedUpgrades}); }
 
 class SaveFile : public ::testing::Test {
 protected:
-    void TearDown() override { stopSaveWriter(); }
+    void TearDown() override { stopSaveWriter(saves); }
+    Console loadInto(Counters& c) {
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        SaveData progress{c.points, c.helperCount, c.speedUpgrades};
+        loadGame(saves, progress);
+        c = Counters{progress.points, progress.helperCount, progress.speedUpgrades};
+        return {out.text(), err.text()};
+    }
+
+    Console save(const Counters& c) {
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        const bool saved = saveGame(saves, SaveData{c.points, c.helperCount, c.speedUpgrades});
+        return {out.text(), err.text(), saved};
+    }
+
     fs::path savePath() const { return home.saveDir() / "save.dat"; }
     fs::path tempPath() const { return home.saveDir() / "save.dat.tmp"; }
     fs::path asidePath() const { return home.saveDir() / "save.dat.bad"; }
 
     ScratchHome home;
+    Saves saves;
 };
 
 TEST_F(SaveFile, LoadWithoutFileIsSilent) {
@@ -197,7 +198,7 @@ TEST_F(SaveFile, SaveWritesExactTextAndCreatesDirectories) {
 
 TEST_F(SaveFile, SaveCreatesMissingParentsOfHome) {
     const fs::path deepHome = home.path() / "a" / "b" / "c";
-    setenv("HOME", deepHome.string().c_str(), 1);
+    setEnvironment("HOME", deepHome.string().c_str());
     const Console console = save({5, 1, 0});
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(readTextFile(deepHome / ".config" / "Pelterwick" / "save.dat"), kTag + "\n5\n1\n0\n");
@@ -293,7 +294,7 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
     writeFile(savePath(), kOldSave);
     unprivileged::giveToRunner(home.path());
     fs::permissions(home.saveDir(), fs::perms::owner_read | fs::perms::owner_exec);
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         const Console console = save({1, 2, 3});
         EXPECT_FALSE(console.saved);
         EXPECT_EQ(console.err, failureLine(kCannotOpen, tempPath(), EACCES));
@@ -309,7 +310,7 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
 TEST_F(SaveFile, FailedWriteKeepsOldSave) {
     constexpr rlim_t kTooSmallForASave = 8;  // bytes
     writeFile(savePath(), kOldSave);
-    stopSaveWriter();
+    stopSaveWriter(saves);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -377,7 +378,7 @@ TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
     unprivileged::giveToRunner(home.path());
     ASSERT_EQ(::lchown(tempPath().c_str(), 0, 0), 0);
     fs::permissions(tempPath(), fs::perms::owner_read | fs::perms::owner_write);
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         ASSERT_LT(::open(tempPath().c_str(), O_RDWR), 0) << "the stale file must be out of the runner's reach";
         Counters loaded{0, 0, 0};
         loadInto(loaded);  // as the game does before it saves
@@ -453,7 +454,7 @@ TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
         EXPECT_EQ(console.out, c.out);
         EXPECT_EQ(console.err, c.err);
         EXPECT_EQ(counters, c.after);
-        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty() && !c.err.starts_with(kLinkToNowhere))
+        EXPECT_EQ(isSaveFileGuarded(saves.disk, savePath()), !c.err.empty() && !c.err.starts_with(kLinkToNowhere))
             << "guarded exactly when it failed to load";
     }
 }
@@ -468,7 +469,7 @@ TEST_F(SaveFile, UnreadableSaveIsReportedAndKept) {
     writeFile(savePath(), oldSave);
     unprivileged::giveToRunner(home.path());
     fs::permissions(savePath(), fs::perms::none);
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         Counters c{0, 0, 0};
         const Console load = loadInto(c);
         EXPECT_EQ(load.out, "");
@@ -498,7 +499,7 @@ TEST_F(SaveFile, SaveThatCannotMoveAnUnreadableFileAsideWritesNothing) {
     fs::permissions(home.saveDir(), fs::perms::all | fs::perms::sticky_bit);
     for (const fs::path& above : {home.path(), home.path() / ".config"})  // searchable whatever the umask
         fs::permissions(above, fs::perms::others_exec, fs::perm_options::add);
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         Counters c{0, 0, 0};
         EXPECT_EQ(loadInto(c).err.rfind("Load failed: " + savePath().string() + ": ", 0), 0u);
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -876,10 +877,10 @@ TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
         c.meanwhile(file);
         StreamCapture err(std::cerr);
         if (c.throughWriter) {
-            queueSaveGame(SaveData{77, 1, 1});
-            waitForPointSaves();
+            queueSaveGame(saves, SaveData{77, 1, 1});
+            waitForPointSaves(saves.writer);
         } else {
-            EXPECT_TRUE(saveGame(SaveData{77, 1, 1}));
+            EXPECT_TRUE(saveGame(saves, SaveData{77, 1, 1}));
         }
         EXPECT_EQ(err.text(), kStrangerKeptPrefix + keptPath(file).string() + "\n");
         ASSERT_EQ(fs::symlink_status(keptPath(file)).type(), c.keptKind);
@@ -984,9 +985,9 @@ TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
     int newSavesSeen = 0;
 
     for (int round = 0; round < kRounds && std::chrono::steady_clock::now() < deadline; ++round) {
-        const SavingChild child = startSavingChild([](const std::function<void()>& ready) {
+        const SavingChild child = startSavingChild([this](const std::function<void()>& ready) {
             for (int i = 1; i <= kChildSaveLimit; ++i) {
-                saveGame(SaveData{i, i % 100, i / 100 % 100});
+                saveGame(saves, SaveData{i, i % 100, i / 100 % 100});
                 if (i == 1) ready();
             }
         });
@@ -1023,7 +1024,7 @@ TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
     // not fail the test; a writer that only writes at its stop is caught.
     constexpr int kMostBehindMs = 1000;
 
-    stopSaveWriter();
+    stopSaveWriter(saves);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -1040,7 +1041,7 @@ TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
         const SavingChild child = startSavingChild([&](const std::function<void()>& ready) {
             for (bool first = true; msSinceBase() < kChildLifeMs; first = false) {
                 const int points = msSinceBase();
-                queueSaveGame(SaveData{points, points % 100, points / 100 % 100});
+                queueSaveGame(saves, SaveData{points, points % 100, points / 100 % 100});
                 if (first) ready();
                 ::usleep(kFrameUs);
             }

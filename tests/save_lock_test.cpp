@@ -50,6 +50,8 @@ protected:
     }
 
     ScratchHome home;
+
+    Saves saves;
     std::vector<LockHandle> held;
 };
 
@@ -64,7 +66,13 @@ bool dropToNobody() {
 // A child process that takes a lock (by default the save folder's, as a game
 // starts) and then waits to be killed; unprivileged, it runs as nobody.
 // Returns its pid once it holds the lock, -1 if it could not.
-pid_t startHolder(const std::function<FolderLock()>& take = lockSaveFolder, bool unprivileged = false) {
+// The save folder's lock as a starting game takes it, held until the process ends.
+FolderLock takeSaveFolderLock() {
+    FolderLock held;
+    return lockSaveFolder(held);
+}
+
+pid_t startHolder(const std::function<FolderLock()>& take = takeSaveFolderLock, bool unprivileged = false) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t parent = ::getpid();
@@ -131,27 +139,34 @@ TEST_F(SaveLock, OtherFoldersAreNotHeld) {
     endHolder(holder);
 }
 
-// A process that starts the game twice (the benchmark does) holds the save
-// folder's lock once and is given it again, per folder: a second home gets a
-// lock of its own, which other processes then find held.
-TEST_F(SaveLock, RememberedPerFolderWhenTheGameStartsTwiceInOneProcess) {
-    const FolderLock first = lockSaveFolder();
+// The saves' record holds the save folder's lock: asked again (a game started
+// twice in one process, as the benchmark does), it gives the lock it holds;
+// a second home's folder gets a lock of its own, which other processes then
+// find held, and a record that goes lets its lock go.
+TEST_F(SaveLock, HeldByTheSavesRecordAndGivenAgainForTheSameFolder) {
+    const FolderLock first = lockSaveFolder(saves.lock);
     ASSERT_EQ(first.outcome, LockOutcome::Held);
-    const FolderLock again = lockSaveFolder();
+    const FolderLock again = lockSaveFolder(saves.lock);
     EXPECT_EQ(again.outcome, LockOutcome::Held) << "the second start found its own lock taken";
     EXPECT_EQ(again.handle, first.handle);
     const fs::path firstFolder = getSaveFolder();
 
     ScratchHome other;
-    const FolderLock second = lockSaveFolder();
-    ASSERT_EQ(second.outcome, LockOutcome::Held);
-    EXPECT_NE(second.handle, first.handle) << "the second folder was given the first folder's lock";
-    EXPECT_EQ(lockSaveFolder().handle, second.handle);
-    for (const fs::path& folder : {firstFolder, getSaveFolder()}) {
-        const pid_t intruder = startHolder([folder] { return lockFolder(folder); });
-        EXPECT_EQ(intruder, -1) << "another process took the lock of " << folder;
-        if (intruder > 0) endHolder(intruder);
+    {
+        Saves otherSaves;
+        const FolderLock second = lockSaveFolder(otherSaves.lock);
+        ASSERT_EQ(second.outcome, LockOutcome::Held);
+        EXPECT_NE(second.handle, first.handle) << "the second folder was given the first folder's lock";
+        EXPECT_EQ(lockSaveFolder(otherSaves.lock).handle, second.handle);
+        for (const fs::path& folder : {firstFolder, getSaveFolder()}) {
+            const pid_t intruder = startHolder([folder] { return lockFolder(folder); });
+            EXPECT_EQ(intruder, -1) << "another process took the lock of " << folder;
+            if (intruder > 0) endHolder(intruder);
+        }
     }
+    const pid_t after = startHolder([folder = getSaveFolder()] { return lockFolder(folder); });
+    EXPECT_GT(after, 0) << "a record that went kept its lock";
+    if (after > 0) endHolder(after);
 }
 
 // Whatever stands at the lock file's name, a second game is refused while
@@ -202,12 +217,14 @@ protected:
     fs::file_type kindAt(const fs::path& p) const { return fs::symlink_status(p).type(); }
 
     ScratchHome home;
+
+    Saves saves;
 };
 
 TEST_P(SaveLockStray, ASecondGameIsRefused) {
-    const pid_t first = startHolder(lockSaveFolder, true);
+    const pid_t first = startHolder(takeSaveFolderLock, true);
     ASSERT_GT(first, 0) << "the first game could not lock the folder with " << GetParam().name << " in it";
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         const FolderLock second = lockFolder(getSaveFolder());
         EXPECT_EQ(second.outcome, LockOutcome::HeldElsewhere) << "a second game would play on the same saves";
         releaseLock(second.handle);
@@ -225,7 +242,7 @@ TEST_P(SaveLockStray, ThroughTheLockFileTheStrayIsKeptAndAFreshFileLocked) {
     if (keptAside) {
         EXPECT_EQ(kindAt(keptPath(stray())), GetParam().kind) << "the stray entry was not kept";
     }
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         StreamCapture err(std::cerr);
         const FolderLock second = lockFolderThroughFile(folder);
         EXPECT_EQ(second.outcome, LockOutcome::HeldElsewhere) << "a second game would play on the same saves";
@@ -241,7 +258,7 @@ TEST_P(SaveLockStray, ThroughTheLockFileTheStrayIsKeptAndAFreshFileLocked) {
 TEST_P(SaveLockStray, KeepingTheStraySaysWhereItWent) {
     const bool keptAside = GetParam().kind != fs::file_type::regular;
     const fs::path folder = getSaveFolder();
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         StreamCapture err(std::cerr);
         const FolderLock l = lockFolderThroughFile(folder);
         EXPECT_EQ(l.outcome, LockOutcome::Held);
@@ -268,7 +285,7 @@ TEST_F(SaveLock, FoldersThatCannotLock) {
     EXPECT_EQ(lock(getSaveFolder()).outcome, LockOutcome::Unavailable);
     {
         StreamCapture capture(std::cerr);
-        EXPECT_EQ(lockSaveFolder().outcome, LockOutcome::Unavailable);
+        EXPECT_EQ(lockSaveFolder(saves.lock).outcome, LockOutcome::Unavailable);
         const std::string err = capture.text();
         EXPECT_TRUE(err.starts_with("The save folder cannot be locked, so the game runs unlocked: " +
                                     getSaveFolder().string() + ": "))
@@ -286,7 +303,7 @@ TEST_F(SaveLock, FoldersThatCannotLock) {
     for (const fs::path& folder : {withLock, withoutLock})
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     fs::permissions(withLock / kLockFileName, fs::perms::owner_read);
-    unprivileged::runUnprivileged([&] {
+    unprivileged::runUnprivileged(saves, [&] {
         EXPECT_EQ(lockFolder(withLock).outcome, LockOutcome::Held);
         EXPECT_EQ(lockFolder(withoutLock).outcome, LockOutcome::Held);
         EXPECT_EQ(lockFolderThroughFile(withLock).outcome, LockOutcome::Held) << "a read-only lock file locks";

@@ -90,13 +90,13 @@ void expectUnchanged(const Snapshot& before, const Game& g, const std::string& w
     EXPECT_EQ(now.shopOpen, before.shopOpen) << what;
 }
 
-void clickSlot(Game& g, const Layout& l, int slot, std::uint64_t now) {
+void clickSlot(Game& g, Saves& saves, const Layout& l, int slot, std::uint64_t now) {
     const SDL_FRect& r = l.slotButtons[slot - 1].rect;
-    routeClick(g, l, centreX(r), centreY(r), now);
+    routeClick(g, saves, l, centreX(r), centreY(r), now);
 }
 
-void clickNewSave(Game& g, const Layout& l, std::uint64_t now) {
-    routeClick(g, l, centreX(l.newSaveButton.rect), centreY(l.newSaveButton.rect), now);
+void clickNewSave(Game& g, Saves& saves, const Layout& l, std::uint64_t now) {
+    routeClick(g, saves, l, centreX(l.newSaveButton.rect), centreY(l.newSaveButton.rect), now);
 }
 
 }  // namespace
@@ -106,6 +106,7 @@ void clickNewSave(Game& g, const Layout& l, std::uint64_t now) {
 
 TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     ScratchHome home;
+    Saves saves;
     writeFile(getSavePathForSlot(1), saveText(3, 0, 0));
     writeFile(getSavePathForSlot(3), saveText(9, 1, 0));
     fs::create_directories(getSavePathForSlot(4));    // a directory where a file belongs
@@ -140,7 +141,7 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     writeFile(getSavePathForSlot(2), kFreshSave);
     Game g = freshGame(0);
     const Layout closed = computeLayout(960, 540, false, false);
-    routeClick(g, closed, centreX(closed.savesButton.rect), centreY(closed.savesButton.rect), 100);
+    routeClick(g, saves, closed, centreX(closed.savesButton.rect), centreY(closed.savesButton.rect), 100);
     ASSERT_TRUE(g.savePanelOpen);
     EXPECT_EQ(slotMarker(2, activeSaveSlot, g.slotFiles), " +");
     EXPECT_EQ(slotMarker(3, activeSaveSlot, g.slotFiles), "");
@@ -148,7 +149,7 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     activeSaveSlot = 9;
     {
         StreamCapture out(std::cout);
-        ASSERT_TRUE(saveProgress(g));
+        ASSERT_TRUE(saveAndMarkSlot(g, saves));
     }
     EXPECT_EQ(slotMarker(9, 1, g.slotFiles), " +") << "a save the game made itself";
     const Layout open = computeLayout(960, 540, false, true);
@@ -160,17 +161,17 @@ namespace {
 #if !defined(_WIN32)  // used by the cases of POSIX systems alone
 // With the slots' status out of reach, the slot in use still shows "*", no
 // other slot claims a save, and NEW SAVE refuses to pick a slot it cannot see.
-void expectUnknownSlotsAreLeftAlone() {
+void expectUnknownSlotsAreLeftAlone(Saves& saves) {
     activeSaveSlot = 4;
     const Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(false);
-    routeClick(g, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
+    routeClick(g, saves, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
     ASSERT_TRUE(g.savePanelOpen);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 4 ? " *" : "") << n;
 
     const Snapshot before = snap(g);
     StreamCapture out(std::cout);
-    clickNewSave(g, l, 3000);
+    clickNewSave(g, saves, l, 3000);
     EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n");
     expectUnchanged(before, g, "NEW SAVE with no slot known to be free");
 }
@@ -183,19 +184,21 @@ TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
     // A status query that fails for another reason than a missing entry
     // (ELOOP), which permission bits cannot give when the tests run as root.
     ScratchHome home;
+    Saves saves;
     fs::create_directories(home.path() / ".config");
     fs::create_directory_symlink("Pelterwick", home.saveDir());
-    expectUnknownSlotsAreLeftAlone();
+    expectUnknownSlotsAreLeftAlone(saves);
 }
 #endif
 
 #if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
 TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
     ScratchHome home;
+    Saves saves;
     writeFile(getSavePathForSlot(2), kFreshSave);
     unprivileged::giveToRunner(home.path());
     fs::permissions(home.saveDir(), fs::perms::none);
-    unprivileged::runUnprivileged([] { expectUnknownSlotsAreLeftAlone(); });
+    unprivileged::runUnprivileged(saves, [&] { expectUnknownSlotsAreLeftAlone(saves); });
 }
 #endif
 
@@ -204,17 +207,18 @@ TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     // NEW SAVE picks slot 1, its save fails, and the switch happens anyway,
     // with the failure line alone: no word of a new save that is not there.
     ScratchHome home;
+    Saves saves;
     writeFile(home.saveDir(), "a file, not a directory");
     activeSaveSlot = 5;
     const Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(false);
-    routeClick(g, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
+    routeClick(g, saves, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
     ASSERT_TRUE(g.savePanelOpen);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 5 ? " *" : "") << n;
 
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    clickNewSave(g, l, 3000);
+    clickNewSave(g, saves, l, 3000);
     EXPECT_EQ(out.text(), "");
     const std::string errText = err.text();
     EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
@@ -251,6 +255,7 @@ TEST(SavePanelSelect, LoadsTheChosenSlotAndClosesThePanel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ScratchHome home;
+        Saves saves;
         if (c.file) writeFile(getSavePathForSlot(c.slot), *c.file);
         writeFile(getSavePathForSlot(9), saveText(1, 1, 1));  // some other slot's save
         const auto filesBefore = saveDirSnapshot(home);
@@ -259,7 +264,7 @@ TEST(SavePanelSelect, LoadsTheChosenSlotAndClosesThePanel) {
 
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        clickSlot(g, l, c.slot, 9000);
+        clickSlot(g, saves, l, c.slot, 9000);
 
         EXPECT_EQ(activeSaveSlot, c.slot);
         EXPECT_EQ(g.progress.points, c.points);
@@ -300,6 +305,7 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE("slot " + std::to_string(c.chosen) + " expected");
         ScratchHome home;
+        Saves saves;
         for (int n : c.files) writeFile(getSavePathForSlot(n), saveText(n, 1, 0));
         for (int n : c.dirs) fs::create_directories(getSavePathForSlot(n));
         for (int n : c.deadLinks) fs::create_symlink("nowhere", getSavePathForSlot(n));
@@ -310,7 +316,7 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         Game g = gameInProgress(true);
 
         StreamCapture out(std::cout);
-        clickNewSave(g, l, 5000);
+        clickNewSave(g, saves, l, 5000);
 
         EXPECT_EQ(readTextFile(getSavePathForSlot(c.chosen)), kFreshSave);
         EXPECT_EQ(saveDirSnapshot(home), expectedFiles) << "no other file touched";
@@ -332,6 +338,7 @@ TEST(SavePanelNewSave, AllNineTakenChangesNothing) {
     } cases[] = {{0, 1}, {0, 6}, {7, 2}};
     for (const Case& c : cases) {
         ScratchHome home;
+        Saves saves;
         for (int n = 1; n <= 9; ++n) {
             if (n == c.dirSlot)
                 fs::create_directories(getSavePathForSlot(n));
@@ -345,7 +352,7 @@ TEST(SavePanelNewSave, AllNineTakenChangesNothing) {
         const Snapshot before = snap(g);
 
         StreamCapture out(std::cout);
-        clickNewSave(g, l, 5000);
+        clickNewSave(g, saves, l, 5000);
         EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n") << "slot " << c.active << " in use";
         expectUnchanged(before, g, "slot " + std::to_string(c.active) + " in use");
         EXPECT_EQ(g.helpers[0].nextThrow, 1000u) << "the kids are not rescheduled";
@@ -365,6 +372,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
         const std::string what = std::string("panel ") + (c.savePanelOpen ? "open" : "closed") + ", shop " +
                                  (c.shopOpen ? "open" : "closed");
         ScratchHome home;
+        Saves saves;
         writeFile(getSavePathForSlot(c.slot), saveText(1, 0, 0));  // an older save gets replaced
         activeSaveSlot = c.slot;
         const Layout l = computeLayout(960, 540, c.shopOpen, c.savePanelOpen);
@@ -373,7 +381,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
         const Snapshot before = snap(g);
 
         StreamCapture out(std::cout);
-        routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+        routeClick(g, saves, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
         EXPECT_EQ(out.text(), "Saved slot " + std::to_string(c.slot) + "!\n") << what;
         EXPECT_EQ(readTextFile(getSavePathForSlot(c.slot)), saveText(77, 2, 1)) << what;
         expectUnchanged(before, g, what);
@@ -382,6 +390,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
 
 TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
     ScratchHome home;
+    Saves saves;
     writeFile(home.path() / ".config" / "Pelterwick", "a file where the save folder belongs");
     for (int slot : {1, 6}) {
         activeSaveSlot = slot;
@@ -390,7 +399,7 @@ TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
         const Snapshot before = snap(g);
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+        routeClick(g, saves, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
         const std::string errText = err.text();
         EXPECT_EQ(out.text(), "") << "no \"Saved slot\" after a failed save";
         EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
@@ -403,16 +412,17 @@ TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
 // is kept as save-slot-7.dat.bad and the new save takes its place.
 TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
     ScratchHome home;
+    Saves saves;
     writeFile(getSavePathForSlot(7), "garbage\n1\n2\n3\n");
     Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(true);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    clickSlot(g, l, 7, 1000);
+    clickSlot(g, saves, l, 7, 1000);
     EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n");
     g.progress.points = 3;
     l = computeLayout(960, 540, false, false);
-    routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+    routeClick(g, saves, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
     EXPECT_EQ(out.text(), "Selected save slot 7!\nSaved slot 7!\n");
     EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n"
                           "Moved the save file that failed to load aside to " +
@@ -425,15 +435,16 @@ TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
 // it, not an older file: the load waits for the writer.
 TEST(SavePanelSelect, LoadsTheNewestProgressHandedToTheWriter) {
     ScratchHome home;
-    queueSaveGame(SaveData{30, 1, 0});  // written at once: the writer's first save
-    queueSaveGame(SaveData{31, 1, 0});  // within the writer's gap: still waiting
+    Saves saves;
+    queueSaveGame(saves, SaveData{30, 1, 0});  // written at once: the writer's first save
+    queueSaveGame(saves, SaveData{31, 1, 0});  // within the writer's gap: still waiting
     const Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(true);
     StreamCapture out(std::cout);
-    clickSlot(g, l, 1, 1000);
+    clickSlot(g, saves, l, 1, 1000);
     EXPECT_EQ(out.text(), "Save loaded! Points: 31, helpers: 1, speed upgrades: 0\nSelected save slot 1!\n");
     EXPECT_EQ(g.progress.points, 31);
-    stopSaveWriter();
+    stopSaveWriter(saves);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,6 +452,7 @@ TEST(SavePanelSelect, LoadsTheNewestProgressHandedToTheWriter) {
 
 TEST(SavePanelClicks, MissesThrowNothingAndKeepThePanelOpen) {
     ScratchHome home;
+    Saves saves;
     const Layout l = computeLayout(960, 540, false, true);
     const SDL_FRect& p = l.savePanel;
     const SDL_FRect& slot1 = l.slotButtons[0].rect;
@@ -480,7 +492,7 @@ TEST(SavePanelClicks, MissesThrowNothingAndKeepThePanelOpen) {
         g.shopOpen = c.shopOpen;
         const Snapshot before = snap(g);
         StreamCapture out(std::cout);
-        routeClick(g, l, c.x, c.y, 500);
+        routeClick(g, saves, l, c.x, c.y, 500);
         expectUnchanged(before, g, c.where);
         EXPECT_TRUE(g.tomatoes.empty()) << c.where;
         EXPECT_EQ(out.text(), "") << c.where;
@@ -496,6 +508,7 @@ namespace {
 class SavePanelFrame : public HeadlessSdl {
 protected:
     ScratchHome home;
+    Saves saves;
     Layout layout = computeLayout(960, 540, false, false);
 };
 
@@ -507,7 +520,7 @@ TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
     StreamCapture out(std::cout);
-    runFrame(g, blankPictures(), 100, 960, 540);
+    runFrame(g, saves, blankPictures(), runs, 100, 960, 540);
 
     EXPECT_EQ(activeSaveSlot, 6);
     EXPECT_EQ(g.progress.points, 5);
@@ -528,20 +541,20 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     const float bodyX = g.bob.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
     StreamCapture out(std::cout);
     pushMouse(bodyX, bodyY);
-    runFrame(g, blankPictures(), 16, 960, 540);
+    runFrame(g, saves, blankPictures(), runs, 16, 960, 540);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     ASSERT_FALSE(g.tomatoes[0].missed);
 
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
-    runFrame(g, blankPictures(), 32, 960, 540);
+    runFrame(g, saves, blankPictures(), runs, 32, 960, 540);
     ASSERT_EQ(activeSaveSlot, 2);
     ASSERT_EQ(g.progress.points, 10);
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the switch leaves the tomato in flight";
 
-    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, blankPictures(), now, 960, 540);
+    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, saves, blankPictures(), runs, now, 960, 540);
     EXPECT_EQ(g.progress.points, 11);
-    waitForPointSaves();  // the point's save went to the save writer
+    waitForPointSaves(saves.writer);  // the point's save went to the save writer
     EXPECT_EQ(readTextFile(getSavePathForSlot(2)), saveText(11, 0, 0));
     EXPECT_FALSE(fs::exists(getSavePathForSlot(1))) << "the old slot is not written";
     const std::string text = out.text();

@@ -21,22 +21,22 @@ class SavePath : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* profile = std::getenv(kProfile)) oldProfile = profile;
-        unsetenv(kProfile);
+        unsetEnvironment(kProfile);
     }
     void TearDown() override {
         if (oldProfile)
-            setenv(kProfile, oldProfile->c_str(), 1);
+            setEnvironment(kProfile, oldProfile->c_str());
         else
-            unsetenv(kProfile);
+            unsetEnvironment(kProfile);
     }
     static constexpr const char* kProfile = "USERPROFILE";
     std::optional<std::string> oldProfile;
 
     static void setHome(const std::optional<std::string>& home) {
         if (home)
-            setenv("HOME", home->c_str(), 1);
+            setEnvironment("HOME", home->c_str());
         else
-            unsetenv("HOME");
+            unsetEnvironment("HOME");
     }
 
     ScratchHome scratch;
@@ -87,7 +87,7 @@ TEST_F(SavePath, FormsOfHome) {
 
 TEST_F(SavePath, WithoutHomeTheProfileFolderWhereTheSystemHasOne) {
     setHome(std::nullopt);
-    setenv(kProfile, "C:\\Users\\Zo\u00eb", 1);
+    setEnvironment(kProfile, "C:\\Users\\Zo\u00eb");
 #if defined(_WIN32)
     // The working folder is often the game's own, read-only one there.
     EXPECT_EQ(getSavePathForSlot(1).generic_string(), "C:/Users/Zo\u00eb/.config/Pelterwick/save.dat");

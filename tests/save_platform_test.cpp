@@ -2,7 +2,8 @@
 // any system's side of it must behave: whole writes that stop on a write of
 // nothing, the atomic replace and where it stops, identities that tell a
 // file from its replacement, names that never replace, and locks.
-#include "save/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 
 #include "test_support.h"
 
@@ -118,16 +119,16 @@ class PlatformFiles : public ::testing::Test {
 protected:
     fs::path dir() const { return home.path(); }
     ScratchHome home;
+    Saves saves;
 };
 
 TEST_F(PlatformFiles, AnAtomicReplaceLeavesTheWholeFileAndNoTemporaryOne) {
     const fs::path target = dir() / "record";
     const fs::path temp = dir() / "record.tmp";
-    const std::uint64_t syncs = replaceSyncCount();
     ReplaceResult r = replaceFileAtomically(target, temp, "first\n");
     ASSERT_EQ(r.step, ReplaceStep::Done) << r.reason;
     EXPECT_EQ(readFile(target), "first\n");
-    EXPECT_EQ(replaceSyncCount() - syncs, 2u) << "the file and its folder";
+    EXPECT_EQ(r.syncs, 2) << "the file and its folder";
     EXPECT_EQ(r.identity, fileIdentity(target));
     r = replaceFileAtomically(target, temp, "again\n");
     ASSERT_EQ(r.step, ReplaceStep::Done) << r.reason;

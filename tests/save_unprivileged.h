@@ -5,7 +5,7 @@
 
 #if !defined(_WIN32)  // users and permission bits as POSIX systems have them
 
-#include "save/save_writer.h"
+#include "save/save_file.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,8 @@ inline void giveToRunner(const std::filesystem::path& path) {
 // The body's own EXPECTs decide the child's exit code, which is checked here;
 // their messages show in the test's output. The save writer is stopped first,
 // since its thread would not live on in the child.
-inline void runUnprivileged(const std::function<void()>& body) {
-    stopSaveWriter();
+inline void runUnprivileged(Saves& saves, const std::function<void()>& body) {
+    stopSaveWriter(saves);
     std::cout.flush();
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -71,7 +71,7 @@ inline void runUnprivileged(const std::function<void()>& body) {
         }
         if (::geteuid() == 0) ::_exit(3);  // still privileged: the case would prove nothing
         body();
-        stopSaveWriter();
+        stopSaveWriter(saves);
         std::cout.flush();
         std::fflush(nullptr);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);

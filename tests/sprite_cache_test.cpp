@@ -47,7 +47,7 @@ protected:
         drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
         const SDL_Color plain = readPixel(x, y);
         clearTo(kWhite);
-        drawTomatoes(g.tomatoes, pics, now, winW);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, winW);
         return {plain, readPixel(x, y)};
     }
     void resizeTo(int w, int h) {
@@ -61,7 +61,7 @@ protected:
     // of pictures made after it.
     long frame() {
         const long before = preparedArea(pics.sprites);
-        runFrame(g, pics, now += kFrameMs, winW, winH);
+        runFrame(g, saves, pics, runs, now += kFrameMs, winW, winH);
         return preparedArea(pics.sprites) - before;
     }
     // Frames until the set for the current width is whole; returns how many.
@@ -206,8 +206,8 @@ TEST_F(SpriteCacheFrames, WhereTheCopiesDoNotFitFadesAreCompositedInsteadOfCopie
         EXPECT_TRUE(pics.sprites.current.faded.empty()) << "round " << round;
     }
     // The run's tiles cover the stack, not the window.
-    EXPECT_LT(batchBytes(pics.sprites.batch), static_cast<std::size_t>(winW) * winH * 4);
-    EXPECT_GT(batchBytes(pics.sprites.batch), 0u);
+    EXPECT_LT(runsBytes(runs), static_cast<std::size_t>(winW) * winH * 4);
+    EXPECT_GT(runsBytes(runs), 0u);
     for (const auto& [x, y] : {std::pair{395, 250}, std::pair{300, 250}, std::pair{480, 260}}) {
         const auto [plain, fast] = plainAndPrepared(x, y);
         EXPECT_NEAR(fast.r, plain.r, 4) << x << "," << y;
@@ -221,15 +221,15 @@ TEST_F(SpriteCacheFrames, TheLayerHoldsTilesOnlyWhereMissesLie) {
     framesUntilWhole();
     const SettledLayer& layer = pics.sprites.current.layer;
     ASSERT_EQ(layer.bakedMisses, 1);
-    EXPECT_GE(layer.tiles.size(), 1u);
-    EXPECT_LE(layer.tiles.size(), 4u) << "a sprite spans at most four tiles";
+    EXPECT_GE(layer.grid.tiles.size(), 1u);
+    EXPECT_LE(layer.grid.tiles.size(), 4u) << "a sprite spans at most four tiles";
 
     g.tomatoes.push_back(settledMiss(900, 500, frames));
     frame();
     EXPECT_EQ(layer.bakedMisses, 2);
-    EXPECT_LE(layer.tiles.size(), 8u) << "two corners, not the window between them";
+    EXPECT_LE(layer.grid.tiles.size(), 8u) << "two corners, not the window between them";
     const std::size_t tileBytes = static_cast<std::size_t>(kLayerTileSize) * kLayerTileSize * 4;
-    EXPECT_LT(layer.tiles.size() * tileBytes, static_cast<std::size_t>(winW) * winH * 4 / 2);
+    EXPECT_LT(layer.grid.tiles.size() * tileBytes, static_cast<std::size_t>(winW) * winH * 4 / 2);
 }
 
 }  // namespace

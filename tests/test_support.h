@@ -2,7 +2,9 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
+#include "platform/process.h"
 #include "render/pictures.h"
+#include "save/save_file.h"
 #include "ui/layout.h"
 #include "world/game.h"
 
@@ -31,6 +33,7 @@ protected:
     SDL_Window* window = nullptr;
     int winW = 960;
     int winH = 540;
+    FadeRuns runs;  // what the frames drawn here composite fading tomatoes in
 };
 
 // Empties SDL's event queue, window events of the dummy driver included.
@@ -113,9 +116,14 @@ void writeFile(const std::filesystem::path& p, const std::string& text);
 Game freshGame(std::uint64_t startTicks = 0);
 
 // The tomatoes' update as a frame makes it: Bob in the frame's layout, a
-// point added and printed for each tomato that scores, Bob's eating time and
-// the frame's scoring flag set from what happened.
-void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+// point added and printed for each tomato that scores, Bob's eating time set
+// from what happened. True when a tomato scored.
+bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+
+// The tomatoes drawn as a frame draws them, after the tomatoes' part of its
+// preparing step: the layer of settled misses and the pre-faded copies.
+void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
+                          std::uint64_t now, int winW, float scale = 1.0f);
 
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();
@@ -145,14 +153,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    Saves saves;
     Game g = freshGame(0);
     Pictures pics;
     int frames = 0;  // in the splat animation
 };
-
-#if defined(_WIN32)
-// The POSIX calls the tests set their environment with, for Windows: names
-// and values in UTF-8, kept in the C runtime's environment and the system's.
-int setenv(const char* name, const char* value, int overwrite);
-int unsetenv(const char* name);
-#endif

@@ -15,7 +15,7 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { WaitError, browserFromArguments, launch, sameColour, serve } from '../../tools/web/browser.mjs';
+import { WaitError, browserFromArguments, closeAll, launch, sameColour, serve } from '../../tools/web/browser.mjs';
 
 const NAME = browserFromArguments();
 const PAGE_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'page');
@@ -42,7 +42,10 @@ describe(`the browser driver in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 8 }, () =
   let server;
   let browser;
   before(async () => { server = await serve(PAGE_DIR); });
-  after(async () => { await server.close(); });
+  after(async () => {
+    await closeAll();
+    await server.close();
+  });
   beforeEach(async () => { browser = await launch(NAME); });
   afterEach(async () => { await browser.close(); });
 

@@ -29,6 +29,7 @@
 #include "render/tomatoes_draw.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "platform/process.h"
 #include "world/game.h"
 #include "app/renderer_choice.h"
 #include "ui/layout.h"
@@ -47,6 +48,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -286,21 +288,22 @@ Figures measureFloor(const Game& g, std::uint64_t now, int w = kWinW, int h = kW
 // --- The game's own frames --------------------------------------------------
 
 struct Bench {
-    App app;
+    std::unique_ptr<App> owned = std::make_unique<App>();  // made anew for each start
+    App& app() { return *owned; }
     std::uint64_t now = 0;
     int measuredFrames = kMeasuredFrames;
     int winW = kWinW, winH = kWinH;
 
     void resize(int w, int h) {
-        SDL_SetWindowSize(app.window, w, h);
-        SDL_SyncWindow(app.window);
+        SDL_SetWindowSize(app().window, w, h);
+        SDL_SyncWindow(app().window);
         winW = w;
         winH = h;
     }
 
     // Puts the game in a known state: counters, fresh kids, no tomatoes.
     void reset(int kids, int upgrades) {
-        Game& g = app.game;
+        Game& g = app().game;
         g.progress.points = 0;
         g.progress.helperCount = kids;
         g.progress.speedUpgrades = upgrades;
@@ -310,7 +313,7 @@ struct Bench {
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app.game, app.pictures, at, winW, winH);
+        runFrame(app().game, app().saves, app().pictures, app().runs, at, winW, winH);
         SDL_RenderPresent(gRenderer);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
@@ -322,8 +325,8 @@ struct Bench {
     // The pictures for this size made, and drawn frames until the fades'
     // pre-faded copies are there: what a game settled at this size draws with.
     void settleDrawing() {
-        Game& g = app.game;
-        prepareSpritesNow(app.pictures.sprites, spriteSources(app.pictures, computeLayout(winW, winH, false, false)),
+        Game& g = app().game;
+        prepareSpritesNow(app().pictures.sprites, spriteSources(app().pictures, computeLayout(winW, winH, false, false)),
                           g.tomatoes, now, winW);
         for (int i = 0; i < kDrawnWarmupFrames; ++i) frame(now += kStepMs);
     }
@@ -331,7 +334,7 @@ struct Bench {
     // Undrawn frames to a steady state on the scripted clock, drawn frames
     // with the prepared pictures, then the timed ones.
     Figures measure() {
-        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, winW, winH);
+        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app().game, app().saves, now += kStepMs, winW, winH);
         settleDrawing();
         std::vector<double> samples;
         for (int i = 0; i < measuredFrames; ++i) samples.push_back(frame(now += kStepMs));
@@ -375,7 +378,7 @@ struct Bench {
 
     // The player's misses, spread over the window away from Bob.
     void throwMisses(int count) {
-        Game& g = app.game;
+        Game& g = app().game;
         const Layout l = computeLayout(winW, winH, false, false);
         for (int i = 0, thrown = 0; thrown < count; ++i) {
             const float x = 10.0f + static_cast<float>((i * 7919) % 940);
@@ -397,9 +400,9 @@ CacheBytes cacheBytes(const SpriteCache& c) {
     const auto bytes = [](const Sprite& s) { return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4; };
     for (const PictureSet* set : {&c.current, &c.next}) {
         for (const SplatSprite& s : set->splats) b.opaque += bytes(s.opaque);
-        for (const auto& kept : set->keptPixels) b.opaque += kept.size() * 4;
+        for (const OpaquePixels& pixels : set->opaque) b.opaque += pixels.argb.size() * 4;
         for (const FadedCopy& f : set->faded) b.faded += bytes(f.sprite);
-        for (const auto& [where, tile] : set->layer.tiles) b.layer += tile.pixels.size() * 4 * 2;  // texture and kept pixels
+        b.layer += layerBytes(set->layer);
         for (const ScaledPicture& p : set->bob) b.bob += bytes(p.sprite);
     }
     return b;
@@ -418,14 +421,15 @@ Figures timeDiskSaves(int count) {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelterwick-bench-disk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return Figures{};
     const std::string oldHome = std::getenv("HOME");
-    setenv("HOME", pattern.c_str(), 1);
+    setEnvironment("HOME", pattern.c_str());
     std::vector<double> samples;
+    Saves saves;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        saveGame(SaveData{i, 3, 4});
+        saveGame(saves, SaveData{i, 3, 4});
         samples.push_back(milliseconds(Clock::now() - start));
     }
-    setenv("HOME", oldHome.c_str(), 1);
+    setEnvironment("HOME", oldHome.c_str());
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
     return summarize(std::move(samples));
@@ -443,19 +447,19 @@ void reportFigure(const char* key, double value) { std::printf("fig %s %.3f\n", 
 int runRows(bool software, bool quick) {
     if (software) {
         // No renderer named: the game's own choice, by its own start-up.
-        setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
+        setEnvironment("SDL_VIDEO_DRIVER", "dummy");
+        unsetEnvironment("SDL_RENDER_DRIVER");
     } else {
-        setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "opengl", 1);
+        setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
+        setEnvironment("SDL_RENDER_DRIVER", "opengl");
     }
     const std::filesystem::path home = scratchHome();
     if (home.empty() || chdir(PELTERWICK_GAME_DIR) != 0) {
         std::fprintf(stderr, "cannot prepare the benchmark's folders\n");
         return 1;
     }
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    setEnvironment("HOME", home.c_str());
+    setEnvironment("XDG_CACHE_HOME", home.c_str());
     std::cout.rdbuf(nullptr);  // the game's own console lines would drown the figures
 
     // Start-up to the first frame on screen, as the game does it: the first
@@ -465,21 +469,21 @@ int runRows(bool software, bool quick) {
     std::vector<double> startUps;
     for (int i = 0;; ++i) {
         const auto startUpBegan = Clock::now();
-        if (!startUp(b.app)) return 1;
+        if (!startUp(b.app())) return 1;
         b.now = SDL_GetTicks();
         b.frame(b.now);
         startUps.push_back(milliseconds(Clock::now() - startUpBegan));
         if (i == kStartUps) break;
-        shutDown(b.app);
-        b.app = App{};
+        shutDown(b.app());
+        b.owned = std::make_unique<App>();
     }
-    takeSplatLoad(b.app);  // what the game's loop does before the first tomato
+    takeSplatLoad(b.app());  // what the game's loop does before the first tomato
     reportFigure("startup_first", startUps.front());
     reportFigure("startup", summarize(std::vector<double>(startUps.begin() + 1, startUps.end())).medianMs);
     std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
     const int measured = software ? kMeasuredFrames : kMeasuredFramesDefault;
     b.measuredFrames = quick ? measured / 4 : measured;
-    Game& g = b.app.game;
+    Game& g = b.app().game;
     // Figures first, then the number of tomatoes they were measured with.
     const auto report = [&](const char* key, const Figures& f) { reportRow(key, f, g.tomatoes.size()); };
 
@@ -491,7 +495,7 @@ int runRows(bool software, bool quick) {
     report("kids100", b.measure());
     if (software) {
         report("floor", measureFloor(g, b.now));
-        const CacheBytes bytes = cacheBytes(b.app.pictures.sprites);
+        const CacheBytes bytes = cacheBytes(b.app().pictures.sprites);
         reportFigure("bytes_faded", static_cast<double>(bytes.faded));
         reportFigure("bytes_opaque", static_cast<double>(bytes.opaque));
         reportFigure("bytes_layer", static_cast<double>(bytes.layer));
@@ -517,7 +521,7 @@ int runRows(bool software, bool quick) {
         b.reset(kBusyKids, kFullSpeed);
         report((std::string("kids100at") + size.key).c_str(), b.measure());
         if (software) report((std::string("floorat") + size.key).c_str(), measureFloor(g, b.now, size.w, size.h));
-        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app.pictures.sprites)));
+        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app().pictures.sprites)));
     }
     b.resize(kWinW, kWinH);
 
@@ -532,9 +536,10 @@ int runRows(bool software, bool quick) {
         const auto hourBegan = Clock::now();
         std::size_t mostTomatoes = 0;
         for (int frame = 1; b.now < hourEnd; ++frame) {
-            Layout layout = updateFrame(g, b.now += kStepMs, b.winW, b.winH);
+            const FrameStep step = updateFrame(g, b.app().saves, b.now += kStepMs, b.winW, b.winH);
             if (frame % kDrawEveryNthFrameInHour == 0) {
-                drawFrame(g, b.app.pictures, layout, b.now);
+                prepareFrame(b.app().pictures, g, step);
+                drawFrame(g, b.app().pictures, b.app().runs, step);
                 SDL_RenderPresent(gRenderer);
             }
             mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
@@ -551,8 +556,8 @@ int runRows(bool software, bool quick) {
     }
     reportFigure("rss", static_cast<double>(peakRssKiB()));
 
-    if (software) printSaveRows(b.app, quick);  // its own tables, passed on by the parent
-    shutDown(b.app);
+    if (software) printSaveRows(b.app(), quick);  // its own tables, passed on by the parent
+    shutDown(b.app());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;
@@ -632,15 +637,15 @@ int main(int argc, char** argv) {
     if (rows) return runRows(std::string(rows) == "software", quick);
 
     // What the game chooses on this machine, asked the way it asks.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
-    unsetenv("SDL_RENDER_DRIVER");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
+    unsetEnvironment("SDL_RENDER_DRIVER");
     const std::string display = std::getenv("SDL_VIDEO_DRIVER") ? std::string("the offscreen video driver")
                                                                 : std::string("this display");
-    unsetenv("XDG_CACHE_HOME");
-    setenv("HOME", "/nonexistent", 1);  // nothing remembered, nothing written
+    unsetEnvironment("XDG_CACHE_HOME");
+    setEnvironment("HOME", "/nonexistent");  // nothing remembered, nothing written
     DeviceProbe probe = startDeviceProbe(true);
     const std::optional<DrawingDevice> device = awaitDeviceProbe(probe);
-    unsetenv("SDL_VIDEO_DRIVER");
+    unsetEnvironment("SDL_VIDEO_DRIVER");
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const RendererRun sw = runChild(self.c_str(), "software", quick);

@@ -1,10 +1,7 @@
 // The asking process on Linux and other POSIX systems: the game's own
 // program executed anew with posix_spawn, its answer read from a pipe, and
-// the asking process's set-up once it runs. Every system call of the
-// asking process's start and life is here; a port to another platform
-// replaces this file (on Windows: CreateProcess of GetModuleFileName's
-// program, an inherited pipe handle).
-#include "app/device_probe.h"
+// its own footing once it runs. See asking_process.h.
+#include "platform/asking_process.h"
 
 #include <cerrno>
 #include <chrono>
@@ -101,22 +98,11 @@ pid_t spawnAsker(int channel, char* const* envp) {
 
 }  // namespace
 
-DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
-    if (this != &other) {
-        if (answerFd >= 0) ::close(answerFd);
-        answerFd = other.answerFd;
-        other.answerFd = -1;
-    }
-    return *this;
-}
+void closeAnswerChannel(int fd) { ::close(fd); }
 
-DeviceProbe::~DeviceProbe() {
-    if (answerFd >= 0) ::close(answerFd);
-}
-
-void runDeviceProbeIfAsked() {
+std::optional<int> takeAskingRole() {
     const char* mode = std::getenv(kProbeModeVariable);
-    if (!mode) return;
+    if (!mode) return std::nullopt;
     const bool answers = std::string_view(mode) == kProbeAnswers;
     ::unsetenv(kProbeModeVariable);  // whatever it starts is no asking process
     // Named after its program's file, not after the name it was started by.
@@ -135,9 +121,10 @@ void runDeviceProbeIfAsked() {
     std::signal(SIGPIPE, SIG_IGN);  // an answer nobody waits for any more is still remembered
     if (!answers) ::setpriority(PRIO_PROCESS, 0, kLowestPriority);
     ::alarm(kProbeGiveUpS);
-    const bool answered = askAsTheProbe(answerFd);
-    ::_exit(answered ? 0 : 1);
+    return answerFd;
 }
+
+void endAskingProcess(bool answered) { ::_exit(answered ? 0 : 1); }
 
 ProcessId startAskingProcess(int answerFd) {
     if (std::getenv(kProbeModeVariable)) return -1;  // never a chain of them
@@ -171,15 +158,15 @@ DeviceProbe startDeviceProbe(bool wantAnswer) {
     return DeviceProbe(pipeFds[0]);
 }
 
-std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
-    if (probe.answerFd < 0) return std::nullopt;
+std::string readProbeAnswer(DeviceProbe& probe, int waitMs, std::size_t maxBytes) {
+    if (probe.answerFd < 0) return {};
     using Clock = std::chrono::steady_clock;
     std::string text;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kProbeWaitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     char buffer[512];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || text.size() > kMaxDeviceRecordBytes) break;
+        if (left <= 0 || text.size() > maxBytes) break;
         pollfd p{probe.answerFd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;
@@ -191,7 +178,7 @@ std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
     }
     ::close(probe.answerFd);
     probe.answerFd = -1;
-    return parseDeviceRecord(text, displayKey());
+    return text;
 }
 
 std::string displayIdentity() {

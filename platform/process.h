@@ -1,14 +1,14 @@
-// What the game sets up in its own process before anything else: the signals
-// that end it (each turned into an orderly end with the last save), standard
-// streams that are always open, and a closed pipe that never ends the game;
-// and where it finds its asset files. process_posix.cpp and
-// process_windows.cpp (where the console's close, Ctrl+C, Ctrl+Break, logoff
-// and shutdown are the end signals) implement it.
+// The game's own process: the signals that end it (each turned into an
+// orderly end with the last save), standard streams that are always open and
+// a closed pipe that never ends the game, its exit code, where it finds its
+// asset files, and its environment. process_posix.cpp (Linux, the BSDs, and
+// the web page, where nothing sends signals) and process_windows.cpp (where
+// the console's close, Ctrl+C, Ctrl+Break, logoff and shutdown are the end
+// signals) implement it.
 #pragma once
 
-#include <SDL3/SDL.h>
-
-#include <functional>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 // From now on SIGTERM, SIGINT and SIGHUP are requests to end the game, seen
@@ -28,6 +28,9 @@ bool releaseEndSignals();
 // True when an end signal has arrived since the last call.
 bool takeEndRequest();
 
+// Asks the game to end as an end signal does; any thread may call it.
+void requestEnd();
+
 // Puts /dev/null on each of standard input, output and error that is closed,
 // so that no file the game opens later takes its number and receives console
 // lines, and ignores SIGPIPE, so that a console line written to a pipe
@@ -42,9 +45,17 @@ int exitCodeAfterLastSave(bool lastSaveWorked);
 // executable, whatever folder the game was started from.
 std::string assetFile(const char* name);
 
-// Makes lastSave run when the user's session ends (logoff, shutdown) while
-// the window is open, before the system ends the process: on Windows, where
-// the window's WM_ENDSESSION is the last the game hears before that. Nothing
-// elsewhere: the end of a session comes as SIGTERM or SIGHUP there. Call it
-// once the window has its renderer (which may make the window anew).
-void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave);
+// The value of the environment variable name as a path, decoded as the system
+// encodes its environment; nothing when it is not set (set but empty is an
+// empty path).
+std::optional<std::filesystem::path> pathFromEnvironment(const char* name);
+
+// The user's home folder where HOME is not set: on Windows the profile folder
+// (USERPROFILE), since the working folder is often the game's own, read-only
+// one there; nothing on systems where HOME is always the home.
+std::optional<std::filesystem::path> homeWhereUnset();
+
+// Sets the environment variable name to value (UTF-8; empty stays set and
+// empty), or removes it, in this process and for what it starts.
+void setEnvironment(const char* name, const char* value);
+void unsetEnvironment(const char* name);

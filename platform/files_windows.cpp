@@ -1,35 +1,22 @@
-// The saves' file-system calls on Windows: see platform.h. The only file of
-// the saves that calls the system directly there. Paths go to the system as
-// the wide strings std::filesystem keeps them in; the system's reasons come
-// back in UTF-8.
-#if defined(_WIN32)
-#include "save/platform.h"
+// Files and folders on Windows: see files.h. Paths go to the system as the
+// wide strings std::filesystem keeps them in; the system's reasons come back
+// in UTF-8.
+#include "platform/files.h"
+
+#include "platform/system_windows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <io.h>
 
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// The lock file may be read and written by others (a second game opens it to
-// try its lock), never deleted or renamed while a game holds it.
-constexpr DWORD kLockShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // A replace the system refuses for a moment (a virus scanner or an indexer
 // holds the target open) is tried again, this often, this far apart.
 constexpr int kReplaceTries = 10;
@@ -38,31 +25,6 @@ constexpr std::uint64_t kTicksPerSecond = 10000000;          // FILETIME counts 
 constexpr std::uint64_t kEpochGapSeconds = 11644473600ULL;  // from 1601 to 1970
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-
-std::atomic<std::uint64_t> gSyncCount{0};
-
-std::string utf8Of(const wchar_t* text, int length) {
-    if (length == 0) return {};
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return {};
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
-// The system's words for an error, on one line.
-std::string errorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = length > 0 ? utf8Of(buffer, static_cast<int>(length)) : std::string{};
-    if (buffer) ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == kLf || text.back() == kCr || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    if (text.empty()) text = "error " + std::to_string(error);
-    return text;
-}
 
 bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
@@ -82,22 +44,6 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
     return id;
 }
 
-// A handle that closes itself.
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
-    bool ok() const { return h != INVALID_HANDLE_VALUE; }
-    BOOL close() {
-        BOOL done = TRUE;
-        if (ok()) done = ::CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-        return done;
-    }
-};
-
 // Opens what the path leads to, to look at it only (folders too).
 HANDLE openToLookAt(const std::filesystem::path& path) {
     return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -116,8 +62,8 @@ void clearName(const std::filesystem::path& temp) {
         ::DeleteFileW(temp.c_str());
 }
 
-bool flushCounted(HANDLE h) {
-    gSyncCount.fetch_add(1, std::memory_order_relaxed);
+bool flushCounted(HANDLE h, int& syncs) {
+    ++syncs;
     return ::FlushFileBuffers(h) != 0;
 }
 
@@ -147,32 +93,11 @@ NameChange copyBeside(const std::filesystem::path& existing, const std::filesyst
     }
     Handle copy(::CreateFileW(newName.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (copy.ok() && flushCounted(copy.h)) return {};
+    if (copy.ok() && ::FlushFileBuffers(copy.h)) return {};
     const DWORD error = ::GetLastError();
     copy.close();
     ::DeleteFileW(newName.c_str());
     return {NameOutcome::Failed, errorText(error)};
-}
-
-LockAttempt lockHeld(Handle& file) {
-    OVERLAPPED at{};
-    if (::LockFileEx(file.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-        const LockHandle handle = reinterpret_cast<LockHandle>(file.h);
-        file.h = INVALID_HANDLE_VALUE;  // kept open for the lock
-        return {LockState::Held, handle, {}};
-    }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return {LockState::HeldElsewhere, kNoLock, {}};
-    return {LockState::Refused, kNoLock, errorText(error)};
-}
-
-std::wstring wideOf(std::string_view text) {
-    if (text.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
 }
 
 }  // namespace
@@ -222,20 +147,18 @@ FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes)
         return result;
     }
 
-    // One byte more than is asked for tells whether the file goes on.
-    std::string text(maxBytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size() - got, MAXDWORD));
-        if (!::ReadFile(file.h, text.data() + got, want, &n, nullptr)) return failed(::GetLastError());
-        if (n == 0) break;
-        got += n;
-    }
-    result.kind = FileStartKind::Read;
-    result.goesOn = got > maxBytes;
-    text.resize(result.goesOn ? maxBytes : got);
-    result.text = std::move(text);
+    DWORD error = 0;
+    const bool read = readStartWith(
+        [&](char* data, std::size_t size) -> std::ptrdiff_t {
+            DWORD n = 0;
+            if (!::ReadFile(file.h, data, static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)), &n, nullptr)) {
+                error = ::GetLastError();
+                return -1;
+            }
+            return n;
+        },
+        maxBytes, result);
+    if (!read) return failed(error);
     result.identity = identityOf(info);
     return result;
 }
@@ -247,19 +170,21 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
     // CREATE_NEW: a file of its own, never an earlier one nor through a link;
     // the handle is not inherited by any program the game starts.
     Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) return {ReplaceStep::Open, errorText(::GetLastError()), {}};
+    if (!file.ok()) return {ReplaceStep::Open, errorText(::GetLastError()), {}, 0};
     DWORD error = 0;
-    while (error == 0 && !contents.empty()) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(contents.size(), MAXDWORD));
-        if (!::WriteFile(file.h, contents.data(), want, &n, nullptr))
+    const bool written = writeAllWith(
+        [&](const char* data, std::size_t size) -> std::ptrdiff_t {
+            DWORD n = 0;
+            if (::WriteFile(file.h, data, static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)), &n, nullptr))
+                return n;
             error = ::GetLastError();
-        else if (n == 0)
-            error = ERROR_WRITE_FAULT;
-        else
-            contents.remove_prefix(n);
-    }
-    if (error == 0 && !flushCounted(file.h)) error = ::GetLastError();
+            errno = EIO;
+            return -1;
+        },
+        contents);
+    if (!written && error == 0) error = ERROR_WRITE_FAULT;
+    int syncs = 0;
+    if (error == 0 && !flushCounted(file.h, syncs)) error = ::GetLastError();
     if (!file.close() && error == 0) error = ::GetLastError();
     // Looked at once closed: the close may still set the time of the last write.
     BY_HANDLE_FILE_INFORMATION info{};
@@ -269,14 +194,14 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
     }
     if (error != 0) {
         ::DeleteFileW(temp.c_str());
-        return {ReplaceStep::Write, errorText(error), {}};
+        return {ReplaceStep::Write, errorText(error), {}, syncs};
     }
     staged.pending = true;
-    return {ReplaceStep::Done, {}, identityOf(info)};
+    return {ReplaceStep::Done, {}, identityOf(info), syncs};
 }
 
 ReplaceResult commitReplacement(StagedFile& staged) {
-    if (!staged.pending) return {ReplaceStep::Rename, errorText(ERROR_FILE_NOT_FOUND), {}};
+    if (!staged.pending) return {ReplaceStep::Rename, errorText(ERROR_FILE_NOT_FOUND), {}, 0};
     staged.pending = false;
     // Write-through: the move is on disk when the call returns, which is what
     // syncing the folder does elsewhere; it counts as that second sync.
@@ -293,28 +218,15 @@ ReplaceResult commitReplacement(StagedFile& staged) {
     }
     if (error != 0) {
         ::DeleteFileW(staged.temp.c_str());
-        return {ReplaceStep::Rename, errorText(error), {}};
+        return {ReplaceStep::Rename, errorText(error), {}, 0};
     }
-    gSyncCount.fetch_add(1, std::memory_order_relaxed);
-    return {ReplaceStep::Done, {}, fileIdentity(staged.target)};
+    return {ReplaceStep::Done, {}, fileIdentity(staged.target), 1};
 }
 
 void discardReplacement(StagedFile& staged) {
     if (staged.pending) ::DeleteFileW(staged.temp.c_str());
     staged.pending = false;
 }
-
-ReplaceResult replaceFileAtomically(const std::filesystem::path& target, const std::filesystem::path& temp,
-                                    std::string_view contents) {
-    StagedFile staged;
-    const ReplaceResult written = stageReplacement(target, temp, contents, staged);
-    if (written.step != ReplaceStep::Done) return written;
-    ReplaceResult renamed = commitReplacement(staged);
-    if (renamed.step == ReplaceStep::Done) renamed.identity = written.identity;
-    return renamed;
-}
-
-std::uint64_t replaceSyncCount() { return gSyncCount.load(std::memory_order_relaxed); }
 
 NameChange addHardLink(const std::filesystem::path& existing, const std::filesystem::path& newName) {
     // The new name comes first here. A folder, or a file system without
@@ -336,63 +248,6 @@ NameChange renameNoReplace(const std::filesystem::path& from, const std::filesys
     return nameChangeOf(::GetLastError());
 }
 
-LockAttempt lockFolderItself(const std::filesystem::path&) {
-    // Windows locks byte ranges of files only: the folder's lock file does it.
-    return {LockState::Refused, kNoLock, errorText(ERROR_NOT_SUPPORTED)};
-}
-
-LockAttempt lockFileAt(const std::filesystem::path& file) {
-    // Never through a link, never a folder: those keep the name from being a
-    // lock file.
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return {LockState::NotAFile, kNoLock, {}};
-    Handle lock(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kLockShare, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    bool readOnly = false;
-    if (!lock.ok() && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        // A lock file one may only read (a read-only folder or file) locks all the same.
-        readOnly = true;
-        lock.h = ::CreateFileW(file.c_str(), GENERIC_READ, kLockShare, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    }
-    if (!lock.ok()) {
-        const DWORD error = ::GetLastError();
-        // Another program holds the name open for itself alone: a game that
-        // holds it never does, so it is no lock file.
-        if (error == ERROR_SHARING_VIOLATION) return {LockState::NotAFile, kNoLock, {}};
-        return {LockState::Refused, kNoLock, errorText(error)};
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(lock.h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(lock.h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return {LockState::NotAFile, kNoLock, {}};
-    LockAttempt attempt = lockHeld(lock);
-    if (attempt.state == LockState::Refused && readOnly) attempt.state = LockState::NotAFile;
-    return attempt;
-}
-
-void releaseLock(LockHandle handle) {
-    if (handle != kNoLock) ::CloseHandle(reinterpret_cast<HANDLE>(handle));
-}
-
-bool writeAllWith(const WriteCall& write, std::string_view text) {
-    while (!text.empty()) {
-        const std::ptrdiff_t n = write(text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            // Nothing written and no error: asking again would loop for ever.
-            errno = EIO;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 bool writeAll(int fd, std::string_view text) {
     return writeAllWith(
@@ -401,19 +256,6 @@ bool writeAll(int fd, std::string_view text) {
             return static_cast<std::ptrdiff_t>(::_write(fd, data, chunk));
         },
         text);
-}
-
-std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
-    const std::wstring wideName = wideOf(name);
-    const wchar_t* value = ::_wgetenv(wideName.c_str());
-    if (!value) return std::nullopt;
-    return std::filesystem::path(std::wstring(value));
-}
-
-std::optional<std::filesystem::path> homeWhereUnset() {
-    std::optional<std::filesystem::path> profile = pathFromEnvironment("USERPROFILE");
-    if (profile && profile->empty()) return std::nullopt;
-    return profile;
 }
 
 std::string toPlatformText(std::string_view text) {
@@ -436,4 +278,3 @@ std::string fromPlatformText(std::string_view bytes) {
     return out;
 }
 
-#endif

@@ -2,12 +2,11 @@
 // (GetModuleFileNameW) started anew with CreateProcessW, handed one pipe for
 // its answer as its standard output and no other handle (the save folder's
 // lock included), no console, at a low priority; the answer read with a
-// deadline; and the asking process's set-up once it runs. Every system call
-// of the asking process's start and life on Windows is here.
-#if defined(_WIN32)
-#include "app/device_probe.h"
+// deadline; and its own footing once it runs. See asking_process.h.
+#include "platform/asking_process.h"
 
-#include "save/platform.h"
+#include "platform/process.h"
+#include "platform/system_windows.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -15,14 +14,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -35,26 +26,6 @@ constexpr const char* kCacheVariable = "LOCALAPPDATA";
 constexpr DWORD kLongestPath = 32768;  // characters of a path the system takes
 constexpr auto kAnswerPoll = std::chrono::milliseconds(5);
 constexpr std::size_t kReadChunk = 512;
-
-std::wstring wideOf(std::string_view text) {
-    if (text.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string utf8Of(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int bytes =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
-                              nullptr);
-    return out;
-}
 
 std::string envOr(const char* name) {
     const std::optional<std::filesystem::path> value = pathFromEnvironment(name);
@@ -104,24 +75,13 @@ void giveUpLater() {
 
 }  // namespace
 
-DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
-    if (this != &other) {
-        if (answerFd >= 0) ::_close(answerFd);
-        answerFd = other.answerFd;
-        other.answerFd = -1;
-    }
-    return *this;
-}
+void closeAnswerChannel(int fd) { ::_close(fd); }
 
-DeviceProbe::~DeviceProbe() {
-    if (answerFd >= 0) ::_close(answerFd);
-}
-
-void runDeviceProbeIfAsked() {
+std::optional<int> takeAskingRole() {
     const char* mode = std::getenv(kProbeModeVariable);
-    if (!mode) return;
+    if (!mode) return std::nullopt;
     const bool answers = std::string_view(mode) == kProbeAnswers;
-    ::_putenv((std::string(kProbeModeVariable) + "=").c_str());  // whatever it starts is no asking process
+    unsetEnvironment(kProbeModeVariable);  // whatever it starts is no asking process
     // Its answer goes to its standard output, a pipe; nothing else.
     int answerFd = -1;
     const HANDLE channel = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -129,9 +89,10 @@ void runDeviceProbeIfAsked() {
         answerFd = ::_open_osfhandle(reinterpret_cast<intptr_t>(channel), _O_WRONLY | _O_BINARY);
     if (!answers) ::SetPriorityClass(::GetCurrentProcess(), IDLE_PRIORITY_CLASS);
     giveUpLater();
-    const bool answered = askAsTheProbe(answerFd);
-    ::ExitProcess(answered ? 0 : 1);
+    return answerFd;
 }
+
+void endAskingProcess(bool answered) { ::ExitProcess(answered ? 0 : 1); }
 
 ProcessId startAskingProcess(int answerFd) {
     if (std::getenv(kProbeModeVariable)) return -1;  // never a chain of them
@@ -207,16 +168,16 @@ DeviceProbe startDeviceProbe(bool wantAnswer) {
     return DeviceProbe(readFd);
 }
 
-std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
-    if (probe.answerFd < 0) return std::nullopt;
+std::string readProbeAnswer(DeviceProbe& probe, int waitMs, std::size_t maxBytes) {
+    if (probe.answerFd < 0) return {};
     using Clock = std::chrono::steady_clock;
     const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(probe.answerFd));
     std::string text;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kProbeWaitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     char buffer[kReadChunk];
     // An anonymous pipe cannot be waited on with a deadline: it is looked at
     // until something is there, or the writer has closed it.
-    while (pipe != INVALID_HANDLE_VALUE && Clock::now() < deadline && text.size() <= kMaxDeviceRecordBytes) {
+    while (pipe != INVALID_HANDLE_VALUE && Clock::now() < deadline && text.size() <= maxBytes) {
         DWORD available = 0;
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) break;  // the asking process is done
         if (available == 0) {
@@ -231,7 +192,7 @@ std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
     }
     ::_close(probe.answerFd);
     probe.answerFd = -1;
-    return parseDeviceRecord(text, displayKey());
+    return text;
 }
 
 std::string displayIdentity() {
@@ -249,4 +210,3 @@ std::filesystem::path deviceRecordPath() {
 
 ProcessId currentProcessId() { return static_cast<ProcessId>(::GetCurrentProcessId()); }
 
-#endif

@@ -1,26 +1,18 @@
-// Process set-up on Windows: the console's events that end the game
+// The game's process on Windows: the console's events that end the game
 // (Ctrl+C, Ctrl+Break, the console closed, logoff and shutdown) turned into
-// the game's orderly end, the last save made before the window's session
-// ends, standard streams that are always open (the
-// console the game was started from, when it has none of its own), and the
-// asset files beside the executable.
-#if defined(_WIN32)
-#include "app/process.h"
+// the game's orderly end, standard streams that are always open (the console
+// the game was started from, when it has none of its own), the asset files
+// beside the executable, and the environment in the system's wide strings.
+#include "platform/process.h"
+
+#include "platform/system_windows.h"
 
 #include <SDL3/SDL.h>
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
-#include <utility>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include <cstdlib>
+#include <string>
 
 #include <io.h>
 
@@ -38,11 +30,6 @@ constexpr const char* kConsoleOut = "CONOUT$";
 
 // Set by the handler (on a thread of the system's), taken by the frame loop.
 std::atomic<bool> gEndRequested{false};
-// The game window's own procedure, which the session watch hands every
-// message on to, and what saves before the session's end.
-WNDPROC gWindowProcedure = nullptr;
-std::function<void()> gSessionEndSave;
-
 // Set once the last save is over, for a handler that must not return before.
 HANDLE gLastSaveDone = nullptr;
 
@@ -60,19 +47,6 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         return TRUE;
     default: return FALSE;
     }
-}
-
-// The game window's messages, looked at before the window's own procedure:
-// the session ends once WM_ENDSESSION returns, so the last save is made
-// before it does. The loop then ends the game as after a quit.
-LRESULT CALLBACK watchSession(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ENDSESSION && wParam && gSessionEndSave) {
-        gEndRequested.store(true, std::memory_order_relaxed);
-        const std::function<void()> save = std::move(gSessionEndSave);
-        gSessionEndSave = nullptr;
-        save();
-    }
-    return ::CallWindowProcW(gWindowProcedure, window, message, wParam, lParam);
 }
 
 // No handle behind the stream's number: a program without a console (the
@@ -94,6 +68,8 @@ bool releaseEndSignals() {
     return !gEndRequested.load(std::memory_order_relaxed);
 }
 
+void requestEnd() { gEndRequested.store(true, std::memory_order_relaxed); }
+
 bool takeEndRequest() { return gEndRequested.exchange(false, std::memory_order_relaxed); }
 
 void guardStandardStreams() {
@@ -114,20 +90,32 @@ int exitCodeAfterLastSave(bool lastSaveWorked) {
     return lastSaveWorked ? kExitSaved : kExitLastSaveFailed;
 }
 
-void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave) {
-    const auto hwnd = static_cast<HWND>(
-        SDL_GetPointerProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr));
-    if (!hwnd || gWindowProcedure) return;
-    gSessionEndSave = std::move(lastSave);
-    gWindowProcedure = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSession)));
-    if (!gWindowProcedure) gSessionEndSave = nullptr;
-}
-
 std::string assetFile(const char* name) {
     // The folder of the executable, with its separator at the end.
     const char* base = SDL_GetBasePath();
     return base ? std::string(base) + name : std::string(name);
 }
 
-#endif
+
+std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
+    const std::wstring wideName = wideOf(name);
+    const wchar_t* value = ::_wgetenv(wideName.c_str());
+    if (!value) return std::nullopt;
+    return std::filesystem::path(std::wstring(value));
+}
+
+std::optional<std::filesystem::path> homeWhereUnset() {
+    std::optional<std::filesystem::path> profile = pathFromEnvironment("USERPROFILE");
+    if (profile && profile->empty()) return std::nullopt;
+    return profile;
+}
+
+void setEnvironment(const char* name, const char* value) {
+    const std::wstring wideName = wideOf(name);
+    // The C runtime drops a variable set to nothing: the system's own
+    // environment keeps it, set and empty.
+    ::_wputenv_s(wideName.c_str(), wideOf(value).c_str());
+    if (*value == '\0') ::SetEnvironmentVariableW(wideName.c_str(), L"");
+}
+
+void unsetEnvironment(const char* name) { ::_wputenv_s(wideOf(name).c_str(), L""); }

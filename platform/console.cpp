@@ -1,6 +1,6 @@
 // Console lines. One lock serialises them, so that the save writer's thread
 // and the main thread never clear a stream's error state under each other.
-#include "save/console.h"
+#include "platform/console.h"
 
 #include <mutex>
 

@@ -1,10 +1,12 @@
-// Process set-up on POSIX systems: the end signals, the standard
-// descriptors, SIGPIPE and the asset files' names.
-#include "app/process.h"
+// The game's process on POSIX systems (and in the web page, where nothing
+// sends it signals): the end signals, the standard descriptors, SIGPIPE, the
+// asset files' names and the environment.
+#include "platform/process.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -61,6 +63,8 @@ bool releaseEndSignals() {
     return !gEndRequested.load(std::memory_order_relaxed);
 }
 
+void requestEnd() { gEndRequested.store(true, std::memory_order_relaxed); }
+
 bool takeEndRequest() { return gEndRequested.exchange(false, std::memory_order_relaxed); }
 
 void guardStandardStreams() {
@@ -78,4 +82,14 @@ int exitCodeAfterLastSave(bool lastSaveWorked) { return lastSaveWorked ? kExitSa
 
 std::string assetFile(const char* name) { return name; }
 
-void saveWhenSessionEnds(SDL_Window*, std::function<void()>) {}
+std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> homeWhereUnset() { return std::nullopt; }
+
+void setEnvironment(const char* name, const char* value) { ::setenv(name, value, 1); }
+
+void unsetEnvironment(const char* name) { ::unsetenv(name); }

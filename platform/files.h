@@ -1,18 +1,18 @@
-// The few file-system calls of the saves that differ between systems: the
-// atomic replace of a file, a bounded read that never blocks, the identity of
-// a file, hard links and renames that never replace, and the save folder's
-// lock, the home folder and the text of a file in the system's text mode.
-// Paths in, plain records out; every failure comes back with the system's own
-// words for it. Everything else in save/ is written against this header
-// alone (platform_posix.cpp implements it for Linux and the BSDs,
-// platform_windows.cpp for Windows, platform_web.cpp for the web page).
+// Files and folders as the game uses them, the same on every system: the
+// identity of a file, a bounded read that never blocks, the atomic replace
+// of a file (staged, then committed), hard links and renames that never
+// replace, writing a whole text, and text mode. Paths in, plain records
+// out; every failure comes back with the system's own words for it.
+//
+// files_posix.cpp implements it for Linux, the BSDs and the web page (with
+// storage_posix.cpp or storage_web.cpp for what keeps a file there),
+// files_windows.cpp for Windows; files_shared.cpp holds what is the same.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +53,15 @@ struct FileStart {
 // links, without ever waiting on something that is not a regular file.
 FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes);
 
+// One call that reads as read(2) does: the bytes read (0 at the end), or -1
+// with the reason in the caller's hands.
+using ReadCall = std::function<std::ptrdiff_t(char* data, std::size_t size)>;
+
+// The end of every readFileStart: at most maxBytes read through read, and
+// whether the file goes on beyond them, into start (kind Read). False, with
+// start untouched, when a read fails.
+bool readStartWith(const ReadCall& read, std::size_t maxBytes, FileStart& start);
+
 // Where an atomic replace stopped.
 enum class ReplaceStep {
     Done,    // the new file is in place and on disk
@@ -67,6 +76,7 @@ struct ReplaceResult {
     ReplaceStep step = ReplaceStep::Done;
     std::string reason;     // the system's words, unless Done
     FileIdentity identity;  // of the new file, once it is written
+    int syncs = 0;          // syncs to disk this step made: the file's, then its folder's
 };
 
 // A file written beside its target and not yet renamed over it.
@@ -92,13 +102,10 @@ ReplaceResult commitReplacement(StagedFile& staged);
 // Removes a staged file that is not to replace its target after all.
 void discardReplacement(StagedFile& staged);
 
-// Both halves at once: target holds contents, whole, or is as it was.
+// Both halves at once: target holds contents, whole, or is as it was. The
+// identity is the written file's; syncs count both halves'.
 ReplaceResult replaceFileAtomically(const std::filesystem::path& target, const std::filesystem::path& temp,
                                     std::string_view contents);
-
-// How many syncs to disk the replaces have made since the process started:
-// two per replace that gets that far, the file and its folder.
-std::uint64_t replaceSyncCount();
 
 enum class NameOutcome {
     Done,         // the new name is in place
@@ -120,34 +127,6 @@ NameChange addHardLink(const std::filesystem::path& existing, const std::filesys
 // Renames from to to, never replacing what stands at to.
 NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-enum class LockState {
-    Held,           // this process holds it; handle keeps it
-    HeldElsewhere,  // another process holds it
-    NotAFile,       // (lockFileAt) the name is taken by something that is no lock file
-    Refused,        // the file system does not lock it; reason says why
-};
-
-using LockHandle = std::intptr_t;
-inline constexpr LockHandle kNoLock = -1;
-
-struct LockAttempt {
-    LockState state = LockState::Refused;
-    LockHandle handle = kNoLock;  // on Held; never inherited by programs the process starts
-    std::string reason;           // the system's words, on Refused
-};
-
-// Takes an exclusive lock on the folder itself, without waiting. Held until
-// releaseLock or the end of the process, however it ends.
-LockAttempt lockFolderItself(const std::filesystem::path& folder);
-
-// Takes an exclusive lock on the regular file at file, without waiting,
-// creating it when nothing is there. Never opens through a link nor waits on
-// a FIFO: anything at the name but a regular file it may lock is NotAFile.
-LockAttempt lockFileAt(const std::filesystem::path& file);
-
-// Lets go of a lock taken here.
-void releaseLock(LockHandle handle);
-
 // Writes all of text to the open file descriptor fd, going on after short
 // writes and interruptions; false on the first write that fails or writes
 // nothing.
@@ -159,16 +138,6 @@ using WriteCall = std::function<std::ptrdiff_t(const char* data, std::size_t siz
 
 // The loop of writeAll around any such call.
 bool writeAllWith(const WriteCall& write, std::string_view text);
-
-// The value of the environment variable name as a path, decoded as the system
-// encodes its environment; nothing when it is not set (set but empty is an
-// empty path).
-std::optional<std::filesystem::path> pathFromEnvironment(const char* name);
-
-// The user's home folder where HOME is not set: on Windows the profile folder
-// (USERPROFILE), since the working folder is often the game's own, read-only
-// one there; nothing on systems where HOME is always the home.
-std::optional<std::filesystem::path> homeWhereUnset();
 
 // Text with '\n' line ends as a text file of this system holds it (CR LF on
 // Windows, unchanged elsewhere), and back: a file's bytes as text mode reads

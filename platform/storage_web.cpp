@@ -1,0 +1,36 @@
+// What keeps a file in the browser: the page's files live in its memory
+// (emscripten's MEMFS), and the page mirrors every file under HOME in the
+// browser's local storage, putting them back before the game starts
+// (tools/web/pre.js): a replace is kept once the storage holds the new file.
+// The page's files have no hard links and no disk to sync to. See storage.h.
+#include "platform/files.h"
+#include "platform/storage.h"
+
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+namespace {
+
+constexpr const char* kNoHardLinks = "the browser's files have no hard links";
+constexpr const char* kStorageRefused = "the browser's storage refused it: ";
+
+}  // namespace
+
+int syncDescriptor(int, int&) { return 0; }  // the storage is written through instead
+
+void syncFolder(const std::filesystem::path&, int&) {}
+
+std::string keepForLaterRuns() {
+    const int kept = EM_ASM_INT({ return Module['pelterwickPersist'] ? Module['pelterwickPersist']() : 1; });
+    if (kept) return {};
+    return kStorageRefused + std::string(emscripten_run_script_string("String(Module['pelterwickStorageError'])"));
+}
+
+NameChange addHardLink(const std::filesystem::path&, const std::filesystem::path&) {
+    return {NameOutcome::Unsupported, kNoHardLinks};
+}
+
+NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return renameNoReplaceByLooking(from, to);
+}
