@@ -8,7 +8,9 @@
 #include "app/frame.h"
 #include "render/pictures.h"
 #include "render/renderer.h"
+#include "render/tile_compositor.h"
 #include "render/text.h"
+#include "save/save_file.h"
 #include "world/game.h"
 
 #include <SDL3/SDL.h>
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
     if (!pictures.bobIdleTexture || !pictures.bobEatTexture) return fail("Bob's pictures");
     Game game;
     startGame(game, 0);
-    runFrame(game, pictures, 0, kFrameW, kFrameH);
+    Saves saves;
+    FadeRuns runs;
+    runFrame(game, saves, pictures, runs, 0, kFrameW, kFrameH);
     SDL_Surface* frame = SDL_RenderReadPixels(gRenderer, nullptr);
     if (!frame || !IMG_SavePNG(frame, argv[1])) return fail(argv[1]);
     SDL_DestroySurface(frame);
