@@ -86,9 +86,8 @@ protected:
             saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
             unsetEnvironment(name);
         }
-#if defined(_WIN32)
-        setEnvironment("LOCALAPPDATA", home.path().string().c_str());  // the cache folder there
-#endif
+        setEnvironment("LOCALAPPDATA", home.path().string().c_str());  // the cache folder on Windows
+
     }
     void TearDown() override {
         for (const auto& [name, value] : saved) {
@@ -106,11 +105,10 @@ TEST_F(StartUpAsking, TheFirstStartAwaitsTheAnswerAndRemembersIt) {
     ASSERT_FALSE(rememberedDevice());
     App app;
     ASSERT_TRUE(startUp(app));
-#if defined(_WIN32)
-    EXPECT_EQ(deviceRecordPath(), home.path() / "Pelterwick" / "drawing-device");
-#else
-    EXPECT_EQ(deviceRecordPath(), home.path() / ".cache" / "pelterwick" / "drawing-device");
-#endif
+    // In the platform's cache folder in this home (platform_posix_test.cpp
+    // and platform_windows_test.cpp say where).
+    const std::string record = deviceRecordPath().lexically_relative(home.path()).generic_string();
+    EXPECT_FALSE(record.empty() || record.starts_with("..")) << deviceRecordPath();
     const std::optional<DrawingDevice> remembered = rememberedDevice();
     ASSERT_TRUE(remembered.has_value()) << "answered and remembered before start-up went on";
     EXPECT_EQ(remembered->renderer, SDL_GetRendererName(gRenderer)) << "the dummy driver's default, kept";

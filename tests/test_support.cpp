@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <iterator>
 #include <random>
@@ -188,8 +189,11 @@ std::string readFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string readTextFile(const std::filesystem::path& p) {
+std::string readTextFile(const std::filesystem::path& p) { return tryReadTextFile(p).value_or(std::string{}); }
+
+std::optional<std::string> tryReadTextFile(const std::filesystem::path& p) {
     std::ifstream in(p);
+    if (!in.is_open()) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -264,4 +268,14 @@ void GamePicturesSdl::SetUp() {
 void GamePicturesSdl::TearDown() {
     releasePictures(pics);
     HeadlessSdl::TearDown();
+}
+
+bool symbolicLinksWork() {
+    static const bool work = [] {
+        ScratchHome probe;
+        std::error_code ec;
+        std::filesystem::create_symlink("nowhere", probe.path() / "link", ec);
+        return !ec && std::filesystem::is_symlink(std::filesystem::symlink_status(probe.path() / "link", ec));
+    }();
+    return work;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -106,9 +107,14 @@ private:
     bool hadHome_ = false;
 };
 
+// Whether this system lets the tests make symbolic links (Wine makes none).
+bool symbolicLinksWork();
+
 std::string readFile(const std::filesystem::path& p);
 // The file as a text-mode read gives it: CR LF line ends as '\n' on Windows.
 std::string readTextFile(const std::filesystem::path& p);
+// The same, or nothing when the file cannot be opened.
+std::optional<std::string> tryReadTextFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& text);
 
 // A game as main() has it right after start-up at startTicks, without the
