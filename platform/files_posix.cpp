@@ -39,6 +39,14 @@ int createFresh(const std::filesystem::path& temp) {
     return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
 }
 
+// Reasons a file system gives for making no hard link where a rename would
+// still work: no hard links at all, a folder, too many links already, a file
+// that is not one's own under protected_hardlinks.
+bool cannotLink(int error) {
+    return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == ENOSYS;
+}
+
 NameChange nameChangeOf(int error) {
     if (error == 0) return {};
     if (error == EEXIST) return {NameOutcome::Taken, {}};
@@ -149,10 +157,22 @@ void discardReplacement(StagedFile& staged) {
     staged.pending = false;
 }
 
-NameChange renameNoReplaceByLooking(const std::filesystem::path& from, const std::filesystem::path& to) {
+int renameLookingFirst(const std::filesystem::path& from, const std::filesystem::path& to) {
     struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return {NameOutcome::Taken, {}};
-    return nameChangeOf(::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+NameChange addHardLink(const std::filesystem::path& existing, const std::filesystem::path& newName) {
+    const int error = linkEntry(existing, newName);
+    if (cannotLink(error)) return {NameOutcome::Unsupported, errnoText(error)};
+    return nameChangeOf(error);
+}
+
+NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const int error = renameRefusingTaken(from, to);
+    if (error != EINVAL && error != ENOSYS) return nameChangeOf(error);
+    return nameChangeOf(renameLookingFirst(from, to));
 }
 
 bool writeAll(int fd, std::string_view text) {

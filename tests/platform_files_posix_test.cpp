@@ -71,12 +71,12 @@ TEST_F(PosixFiles, TheRenameThatLooksFirstNeverReplaces) {
     struct Case {
         const char* what;
         bool fromThere, toTaken;
-        NameOutcome outcome;
+        int error;         // 0: renamed
         const char* atTo;  // what stands at the new name afterwards; nullptr: nothing
     } cases[] = {
-        {"to a free name", true, false, NameOutcome::Done, "moved"},
-        {"to a taken name", true, true, NameOutcome::Taken, "in the way"},
-        {"from nothing", false, false, NameOutcome::Missing, nullptr},
+        {"to a free name", true, false, 0, "moved"},
+        {"to a taken name", true, true, EEXIST, "in the way"},
+        {"from nothing", false, false, ENOENT, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +85,7 @@ TEST_F(PosixFiles, TheRenameThatLooksFirstNeverReplaces) {
         fs::remove(to);
         if (c.fromThere) writeFile(from, "moved");
         if (c.toTaken) writeFile(to, "in the way");
-        EXPECT_EQ(renameNoReplaceByLooking(from, to).outcome, c.outcome);
+        EXPECT_EQ(renameLookingFirst(from, to), c.error);
         if (c.atTo)
             EXPECT_EQ(readFile(to), c.atTo);
         else
@@ -95,7 +95,7 @@ TEST_F(PosixFiles, TheRenameThatLooksFirstNeverReplaces) {
     // A link at the new name is something there too, even one to nowhere.
     writeFile(dir() / "from", "moved");
     fs::create_symlink("nowhere", dir() / "link");
-    EXPECT_EQ(renameNoReplaceByLooking(dir() / "from", dir() / "link").outcome, NameOutcome::Taken);
+    EXPECT_EQ(renameLookingFirst(dir() / "from", dir() / "link"), EEXIST);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir() / "link")));
 }
 
