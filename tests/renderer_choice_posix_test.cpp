@@ -226,6 +226,35 @@ TEST_F(ScratchCache, TheAskingProcessIsThisProgramStartedAnew) {
     ::close(mark);
 }
 
+// An asking process stuck for good (here in the write of its answer, into
+// a pipe nobody empties) ends itself at its own limit, kProbeGiveUpS: it
+// never lingers for the rest of the game's run.
+TEST_F(ScratchCache, AStuckAskingProcessEndsItselfAtItsOwnLimit) {
+    int answer[2];
+    ASSERT_EQ(::pipe2(answer, O_CLOEXEC | O_NONBLOCK), 0);
+    ::fcntl(answer[1], F_SETPIPE_SZ, 4096);
+    const std::string filler(4096, 'x');
+    while (::write(answer[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(::fcntl(answer[1], F_SETFL, ::fcntl(answer[1], F_GETFL) & ~O_NONBLOCK), 0);  // the asker's write waits
+
+    const Clock::time_point began = Clock::now();
+    const ProcessId asker = startAskingProcess(answer[1]);
+    ::close(answer[1]);
+    ASSERT_GT(asker, 0);
+    const auto limit = std::chrono::seconds(kProbeGiveUpS);
+    const bool gone = goneBy(static_cast<pid_t>(asker), began + limit + std::chrono::seconds(15));
+    const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    if (!gone) {
+        ::kill(static_cast<pid_t>(asker), SIGKILL);
+        goneBy(static_cast<pid_t>(asker), Clock::now() + std::chrono::seconds(5));
+    }
+    ::close(answer[0]);
+    EXPECT_TRUE(gone) << "the stuck asker was still there " << lived.count() << " ms after it started";
+    EXPECT_GE(lived, limit - std::chrono::seconds(1)) << "it ended before its limit: it was not stuck";
+}
+
 // A program started to ask that went on past the start of main (one that
 // forgot runDeviceProbeIfAsked) starts no asker of its own: no chain.
 TEST_F(ScratchCache, NoAskerIsStartedByAProcessStartedToAsk) {

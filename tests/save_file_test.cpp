@@ -242,6 +242,35 @@ TEST_F(SaveFile, RejectedSaveIsKeptByTheNextSave) {
     }
 }
 
+// A save whose last step, the rename over the rejected file, is refused:
+// the rejected file is still where it was, and the second name it was
+// given to keep it goes again, so no kept name holds a copy of a file that
+// was never replaced. The next save keeps it as usual.
+TEST_F(SaveFile, ARefusedRenameLeavesTheRejectedFileWithoutAKeptName) {
+    const std::string rejected = "PELTERWICK_SAVE_1\n12\n";
+    writeFile(savePath(), rejected);
+    Counters counters{0, 0, 0};
+    EXPECT_EQ(loadInto(counters).err, kIncomplete);
+    saves.disk.commit = [](StagedFile& staged) {
+        discardReplacement(staged);
+        return ReplaceResult{ReplaceStep::Rename, "refused for the test", {}, 0};
+    };
+    const Console refused = save({9, 1, 0});
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.err, kSaveFailedPrefix + "cannot rename " + tempPath().string() + " to " + savePath().string() +
+                               ": refused for the test\n");
+    EXPECT_EQ(readFile(savePath()), rejected) << "the rejected file was changed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(savePath())))) << "its second name stayed behind";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath())));
+
+    saves.disk.commit = commitReplacement;
+    const Console next = save({10, 1, 0});
+    EXPECT_TRUE(next.saved);
+    EXPECT_EQ(next.err, kMovedAsidePrefix + keptPath(savePath()).string() + "\n");
+    EXPECT_EQ(readFile(keptPath(savePath())), rejected);
+    EXPECT_EQ(readTextFile(savePath()), saveText({10, 1, 0}));
+}
+
 // Rejected saves one after another: each is kept under a name of its own,
 // the first free of save.dat.bad, save.dat.bad.2, ...; an earlier kept file,
 // and whatever else stands at a kept name, is never replaced or removed.
