@@ -177,7 +177,7 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     pushQuit();
     pushMouse(kOnHireKid.x, kOnHireKid.y);  // queued after the quit: still bought
     StreamCapture out(std::cout);
-    runFrame(g, saves, blankPictures(), runs, 500, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 500, 960, 540);
     EXPECT_FALSE(g.running);
     EXPECT_EQ(g.progress.helperCount, 1);
     EXPECT_EQ(g.progress.points, 5);
@@ -198,13 +198,13 @@ TEST_F(Routing, EndRequestsEndTheGameLikeAQuit) {
         requestEnd();
         pushMouse(kOnHireKid.x, kOnHireKid.y);
         StreamCapture out(std::cout);
-        runFrame(g, saves, blankPictures(), runs, now += 10, 960, 540);
+        updateAndDraw(g, saves, blankPictures(), runs, now += 10, 960, 540);
         EXPECT_FALSE(g.running);
         EXPECT_EQ(g.progress.helperCount, 1);
         EXPECT_EQ(out.text(), "You hired your first kid!\n");
 
         g.running = true;  // one request ends one game
-        runFrame(g, saves, blankPictures(), runs, now += 10, 960, 540);
+        updateAndDraw(g, saves, blankPictures(), runs, now += 10, 960, 540);
         EXPECT_TRUE(g.running);
     }
 }

@@ -400,7 +400,7 @@ TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
     StreamCapture out(std::cout);
-    runFrame(g, saves, blankPictures(), runs, 100, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 100, 960, 540);
 
     EXPECT_EQ(activeSaveSlot, 6);
     EXPECT_EQ(g.progress.points, 5);
@@ -421,18 +421,18 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     const float bodyX = g.bob.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
     StreamCapture out(std::cout);
     pushMouse(bodyX, bodyY);
-    runFrame(g, saves, blankPictures(), runs, 16, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 16, 960, 540);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     ASSERT_FALSE(g.tomatoes[0].missed);
 
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
-    runFrame(g, saves, blankPictures(), runs, 32, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 32, 960, 540);
     ASSERT_EQ(activeSaveSlot, 2);
     ASSERT_EQ(g.progress.points, 10);
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the switch leaves the tomato in flight";
 
-    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, saves, blankPictures(), runs, now, 960, 540);
+    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) updateAndDraw(g, saves, blankPictures(), runs, now, 960, 540);
     EXPECT_EQ(g.progress.points, 11);
     waitForPointSaves(saves.writer);  // the point's save went to the save writer
     EXPECT_EQ(readTextFile(getSavePathForSlot(2)), saveText(11, 0, 0));

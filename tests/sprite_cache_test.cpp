@@ -61,7 +61,7 @@ protected:
     // of pictures made after it.
     long frame() {
         const long before = preparedArea(pics.sprites);
-        runFrame(g, saves, pics, runs, now += kFrameMs, winW, winH);
+        updateAndDraw(g, saves, pics, runs, now += kFrameMs, winW, winH);
         return preparedArea(pics.sprites) - before;
     }
     // Frames until the set for the current width is whole; returns how many.

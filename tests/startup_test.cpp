@@ -46,7 +46,7 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     SDL_GetWindowSize(app.window, &w, &h);
     flushEvents();
     pushMouse(0.5f * static_cast<float>(w), 0.2f * static_cast<float>(h));
-    playLoopPass(app);
+    playFrame(app);
     EXPECT_FALSE(app.loads.splat.valid()) << "taken";
     EXPECT_FALSE(app.pictures.splatFrames.empty()) << "decoded and made into textures";
     ASSERT_EQ(app.game.tomatoes.size(), 1u);
@@ -65,8 +65,8 @@ TEST(StartUp, ASizeGivenBeforeTheFirstPassIsKept) {
     ASSERT_TRUE(startUp(app));
     ASSERT_TRUE(SDL_SetWindowSize(app.window, 1280, 720)) << SDL_GetError();
     SDL_SyncWindow(app.window);
-    playLoopPass(app);
-    playLoopPass(app);
+    playFrame(app);
+    playFrame(app);
     int w = 0, h = 0;
     SDL_GetWindowSize(app.window, &w, &h);
     EXPECT_EQ(w, 1280);
@@ -125,7 +125,7 @@ TEST_F(StartUpAsking, ALaterStartAsksAgainInTheBackground) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeGiveUpS);
     std::optional<DrawingDevice> now = rememberedDevice();
     while (now && now->renderer == "opengl" && std::chrono::steady_clock::now() < deadline) {
-        playLoopPass(app);
+        playFrame(app);
         now = rememberedDevice();
     }
     ASSERT_TRUE(now.has_value());

@@ -219,6 +219,14 @@ void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& picture
     drawTomatoes(tomatoes, pictures, runs, now, winW, scale);
 }
 
+FrameStep updateAndDraw(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW,
+                        int winH, const WindowScale& scale) {
+    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
+    return frame;
+}
+
 Pictures& blankPictures() {
     static Pictures blank;
     return blank;

@@ -2,6 +2,7 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
+#include "app/frame.h"
 #include "platform/process.h"
 #include "render/pictures.h"
 #include "save/save_file.h"
@@ -130,6 +131,12 @@ bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout
 // preparing step: the layer of settled misses and the pre-faded copies.
 void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
                           std::uint64_t now, int winW, float scale = 1.0f);
+
+// A frame as the loop plays it, at now in a window winW x winH logical
+// pixels: updated, prepared and drawn into gRenderer, not presented, so
+// that a test can look at its pixels.
+FrameStep updateAndDraw(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW,
+                        int winH, const WindowScale& scale = {});
 
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();
