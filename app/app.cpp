@@ -164,11 +164,11 @@ bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTick
     return !g.tomatoes.empty() || pressQueued || now - startTicks >= kKidFirstThrowMs;
 }
 
-void takeSplatLoad(App& app) {
+void awaitSplatFrames(App& app) {
     if (!app.loads.splat.valid()) return;
     const DecodedAnimation decoded = app.loads.splat.get();
     app.game.splatDelays.clear();
-    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames,
+    makeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames,
                     app.game.splatDelays);
 }
 
@@ -207,14 +207,14 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     return app.logicalSize;
 }
 
-bool playLoopPass(App& app) {
+bool playFrame(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
         const bool pressQueued = SDL_HasEvent(SDL_EVENT_MOUSE_BUTTON_DOWN) || SDL_HasEvent(SDL_EVENT_FINGER_DOWN);
         if (app.loads.splat.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
             splatFramesWanted(app.game, now, app.startTicks, pressQueued))
-            takeSplatLoad(app);
+            awaitSplatFrames(app);
     }
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
@@ -240,7 +240,7 @@ void releaseAll(App& app) {
 }
 
 bool shutDown(App& app) {
-    takeSplatLoad(app);  // a game ended at once still reports a missing animation
+    awaitSplatFrames(app);  // a game ended at once still reports a missing animation
     const bool saved = saveGame(app.saves, app.game.progress);  // after the writer's queued saves
     stopSaveWriter(app.saves);
     releaseAll(app);

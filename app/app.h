@@ -65,14 +65,14 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale);
 // or on screen, a press is waiting to be handled, or kids may throw.
 bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTicks, bool pressQueued);
 
-// Takes the splat frames and their timing out of the finished decode
-// (waiting for it if it has not finished); a no-op once taken.
-void takeSplatLoad(App& app);
+// Makes the splat frames and their timing from the decoded animation,
+// waiting for the decode if it has not finished; a no-op once made.
+void awaitSplatFrames(App& app);
 
-// One pass of the loop at the clock's now: the splat frames taken in when
-// the pass may need them, the frame for the window's flags of this moment.
-// Returns whether the game goes on.
-bool playLoopPass(App& app);
+// The loop's pass: the frame at the clock's now, with the splat frames
+// made once the pass may need them, for the window's size, scale and flags
+// of this moment. Returns whether the game goes on.
+bool playFrame(App& app);
 
 // Releases everything the app holds in reverse order of creation: decodes
 // still running, the pictures, the text cache, the renderer, the window,

@@ -52,7 +52,9 @@ void remember(const std::string& record) {
     // A temporary name of this process's own: probes of two games may
     // remember at the same time.
     std::filesystem::path temp = path;
-    temp += "." + std::to_string(currentProcessId()) + ".tmp";
+    temp += ".";
+    temp += std::to_string(currentProcessId());
+    temp += ".tmp";
     replaceFileAtomically(path, temp, record);
 }
 

@@ -61,14 +61,6 @@ FrameStep updateFrame(Game& g, Saves& saves, std::uint64_t now, int winW, int wi
     return frame;
 }
 
-FrameStep runFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
-                   const WindowScale& scale) {
-    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
-    prepareFrame(pictures, g, frame);
-    drawFrame(g, pictures, runs, frame);
-    return frame;
-}
-
 void prepareFrame(Pictures& pictures, const Game& g, const FrameStep& frame) {
     // Everything draws in logical pixels; text and the prepared pictures are
     // made for the device's pixels.

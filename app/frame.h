@@ -41,11 +41,6 @@ struct FrameStep {
 // point. Returns what the rest of the frame is played with.
 FrameStep updateFrame(Game& g, Saves& saves, std::uint64_t now, int winW, int winH, const WindowScale& scale = {});
 
-// updateFrame, prepareFrame, then the frame drawn into gRenderer (not
-// presented) at the window's display scale.
-FrameStep runFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
-                   const WindowScale& scale = {});
-
 // The one step of a frame that changes what it is drawn with, after the
 // update and before the drawing: the renderer's scale and the text's follow
 // the frame's (device pixels per logical pixel; the render target is the

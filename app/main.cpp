@@ -22,6 +22,6 @@ int main(int, char**) {
     if (!startUp(gApp)) return 1;
     // In the browser the page's frames go on after main has returned: the
     // game lives on with the page, which is left, never quit.
-    if (!runFrames([] { return playLoopPass(gApp); }, kFrameDelayMs)) return 0;
+    if (!runFrames([] { return playFrame(gApp); }, kFrameDelayMs)) return 0;
     return exitCodeAfterLastSave(shutDown(gApp));
 }

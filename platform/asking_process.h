@@ -46,6 +46,11 @@ struct DeviceProbe {
 // Closes the channel's descriptor as the platform does.
 void closeAnswerChannel(int fd);
 
+// In a process started as the asking process, whether it answers (or runs
+// in the background), its mark taken out of its environment so that
+// whatever it starts is no asking process; nothing in any other process.
+std::optional<bool> takeProbeMode();
+
 // In a process started as the asking process: puts it on its own footing (no
 // console, its program's own name, the lowest priority in the background, its
 // own end after kProbeGiveUpS whatever it waits for) and returns its answer's

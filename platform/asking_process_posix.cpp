@@ -98,13 +98,10 @@ pid_t spawnAsker(int channel, char* const* envp) {
 
 }  // namespace
 
-void closeAnswerChannel(int fd) { ::close(fd); }
-
 std::optional<int> takeAskingRole() {
-    const char* mode = std::getenv(kProbeModeVariable);
-    if (!mode) return std::nullopt;
-    const bool answers = std::string_view(mode) == kProbeAnswers;
-    ::unsetenv(kProbeModeVariable);  // whatever it starts is no asking process
+    const std::optional<bool> answering = takeProbeMode();
+    if (!answering) return std::nullopt;
+    const bool answers = *answering;
     // Named after its program's file, not after the name it was started by.
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink(kOwnProgram, ec);
@@ -197,3 +194,5 @@ std::filesystem::path deviceRecordPath() {
 }
 
 ProcessId currentProcessId() { return ::getpid(); }
+
+void closeAnswerChannel(int fd) { ::close(fd); }

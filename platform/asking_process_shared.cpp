@@ -2,6 +2,10 @@
 // asking_process.h.
 #include "platform/asking_process.h"
 
+#include "platform/process.h"
+
+#include <cstdlib>
+
 DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
     if (this != &other) {
         if (answerFd >= 0) closeAnswerChannel(answerFd);
@@ -13,4 +17,12 @@ DeviceProbe& DeviceProbe::operator=(DeviceProbe&& other) noexcept {
 
 DeviceProbe::~DeviceProbe() {
     if (answerFd >= 0) closeAnswerChannel(answerFd);
+}
+
+std::optional<bool> takeProbeMode() {
+    const char* mode = std::getenv(kProbeModeVariable);
+    if (!mode) return std::nullopt;
+    const bool answers = std::string_view(mode) == kProbeAnswers;
+    unsetEnvironment(kProbeModeVariable);
+    return answers;
 }

@@ -75,13 +75,10 @@ void giveUpLater() {
 
 }  // namespace
 
-void closeAnswerChannel(int fd) { ::_close(fd); }
-
 std::optional<int> takeAskingRole() {
-    const char* mode = std::getenv(kProbeModeVariable);
-    if (!mode) return std::nullopt;
-    const bool answers = std::string_view(mode) == kProbeAnswers;
-    unsetEnvironment(kProbeModeVariable);  // whatever it starts is no asking process
+    const std::optional<bool> answering = takeProbeMode();
+    if (!answering) return std::nullopt;
+    const bool answers = *answering;
     // Its answer goes to its standard output, a pipe; nothing else.
     int answerFd = -1;
     const HANDLE channel = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -210,3 +207,4 @@ std::filesystem::path deviceRecordPath() {
 
 ProcessId currentProcessId() { return static_cast<ProcessId>(::GetCurrentProcessId()); }
 
+void closeAnswerChannel(int fd) { ::_close(fd); }

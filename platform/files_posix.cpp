@@ -3,6 +3,7 @@
 // written file differs between the two and lives in storage_posix.cpp and
 // storage_web.cpp.
 #include "platform/files.h"
+#include "platform/files_parts.h"
 #include "platform/storage.h"
 
 #include <cerrno>
@@ -39,6 +40,14 @@ int createFresh(const std::filesystem::path& temp) {
     return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
 }
 
+// Reasons a file system gives for making no hard link where a rename would
+// still work: no hard links at all, a folder, too many links already, a file
+// that is not one's own under protected_hardlinks.
+bool cannotLink(int error) {
+    return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == ENOSYS;
+}
+
 NameChange nameChangeOf(int error) {
     if (error == 0) return {};
     if (error == EEXIST) return {NameOutcome::Taken, {}};
@@ -58,11 +67,7 @@ FileIdentity fileIdentity(const std::filesystem::path& path) {
 
 FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes) {
     FileStart result;
-    const auto failed = [&](int error) {
-        result.kind = FileStartKind::Failed;
-        result.reason = errnoText(error);
-        return result;
-    };
+    const auto failed = [](int error) { return failedStart(errnoText(error)); };
     const auto kindOf = [&](const struct stat& st) {
         result.kind = S_ISDIR(st.st_mode) ? FileStartKind::Directory : FileStartKind::NotRegular;
         return result;
@@ -120,20 +125,15 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
     struct stat st {};
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return {ReplaceStep::Write, errnoText(error), {}, syncs};
-    }
-    staged.pending = true;
-    return {ReplaceStep::Done, {}, identityOf(st), syncs};
+    if (error != 0) return endStage(staged, {ReplaceStep::Write, errnoText(error), {}, syncs});
+    return endStage(staged, {ReplaceStep::Done, {}, identityOf(st), syncs});
 }
 
 ReplaceResult commitReplacement(StagedFile& staged) {
-    if (!staged.pending) return {ReplaceStep::Rename, errnoText(ENOENT), {}, 0};
-    staged.pending = false;
+    if (!takePending(staged)) return {ReplaceStep::Rename, errnoText(ENOENT), {}, 0};
     if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
         const int error = errno;
-        ::unlink(staged.temp.c_str());
+        removeFile(staged.temp);
         return {ReplaceStep::Rename, errnoText(error), {}, 0};
     }
     int syncs = 0;
@@ -144,15 +144,24 @@ ReplaceResult commitReplacement(StagedFile& staged) {
     return {ReplaceStep::Done, {}, identity, syncs};
 }
 
-void discardReplacement(StagedFile& staged) {
-    if (staged.pending) ::unlink(staged.temp.c_str());
-    staged.pending = false;
+void removeFile(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+int renameLookingFirst(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-NameChange renameNoReplaceByLooking(const std::filesystem::path& from, const std::filesystem::path& to) {
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return {NameOutcome::Taken, {}};
-    return nameChangeOf(::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+NameChange addHardLink(const std::filesystem::path& existing, const std::filesystem::path& newName) {
+    const int error = linkEntry(existing, newName);
+    if (cannotLink(error)) return {NameOutcome::Unsupported, errnoText(error)};
+    return nameChangeOf(error);
+}
+
+NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const int error = renameRefusingTaken(from, to);
+    if (error != EINVAL && error != ENOSYS) return nameChangeOf(error);
+    return nameChangeOf(renameLookingFirst(from, to));
 }
 
 bool writeAll(int fd, std::string_view text) {

@@ -1,7 +1,9 @@
 // The parts of files.h that are the same on every system, written once over
 // the calls each system's file makes: the loops that write a whole text and
-// read a bounded start, and the atomic replace as its two halves.
+// read a bounded start, and the atomic replace's bookkeeping and its two
+// halves together.
 #include "platform/files.h"
+#include "platform/files_parts.h"
 
 #include <cerrno>
 #include <string>
@@ -39,6 +41,31 @@ bool readStartWith(const ReadCall& read, std::size_t maxBytes, FileStart& start)
     text.resize(start.goesOn ? maxBytes : got);
     start.text = std::move(text);
     return true;
+}
+
+FileStart failedStart(std::string reason) {
+    FileStart start;
+    start.kind = FileStartKind::Failed;
+    start.reason = std::move(reason);
+    return start;
+}
+
+ReplaceResult endStage(StagedFile& staged, const ReplaceResult& written) {
+    if (written.step == ReplaceStep::Done)
+        staged.pending = true;
+    else
+        removeFile(staged.temp);
+    return written;
+}
+
+bool takePending(StagedFile& staged) {
+    const bool pending = staged.pending;
+    staged.pending = false;
+    return pending;
+}
+
+void discardReplacement(StagedFile& staged) {
+    if (takePending(staged)) removeFile(staged.temp);
 }
 
 ReplaceResult replaceFileAtomically(const std::filesystem::path& target, const std::filesystem::path& temp,

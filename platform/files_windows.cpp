@@ -3,6 +3,7 @@
 // in UTF-8.
 #include "platform/files.h"
 
+#include "platform/files_parts.h"
 #include "platform/system_windows.h"
 
 #include <algorithm>
@@ -102,22 +103,9 @@ NameChange copyBeside(const std::filesystem::path& existing, const std::filesyst
 
 }  // namespace
 
-FileIdentity fileIdentity(const std::filesystem::path& path) {
-    Handle file(openToLookAt(path));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (file.ok() && ::GetFileInformationByHandle(file.h, &info)) return identityOf(info);
-    FileIdentity unknown;
-    unknown.exists = file.ok() || !isMissing(::GetLastError());
-    return unknown;
-}
-
 FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes) {
     FileStart result;
-    const auto failed = [&](DWORD error) {
-        result.kind = FileStartKind::Failed;
-        result.reason = errorText(error);
-        return result;
-    };
+    const auto failed = [](DWORD error) { return failedStart(errorText(error)); };
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -163,6 +151,15 @@ FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes)
     return result;
 }
 
+FileIdentity fileIdentity(const std::filesystem::path& path) {
+    Handle file(openToLookAt(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file.ok() && ::GetFileInformationByHandle(file.h, &info)) return identityOf(info);
+    FileIdentity unknown;
+    unknown.exists = file.ok() || !isMissing(::GetLastError());
+    return unknown;
+}
+
 ReplaceResult stageReplacement(const std::filesystem::path& target, const std::filesystem::path& temp,
                                std::string_view contents, StagedFile& staged) {
     staged = StagedFile{target, temp, false};
@@ -192,17 +189,12 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
         Handle look(openToLookAt(temp));
         if (!look.ok() || !::GetFileInformationByHandle(look.h, &info)) error = ::GetLastError();
     }
-    if (error != 0) {
-        ::DeleteFileW(temp.c_str());
-        return {ReplaceStep::Write, errorText(error), {}, syncs};
-    }
-    staged.pending = true;
-    return {ReplaceStep::Done, {}, identityOf(info), syncs};
+    if (error != 0) return endStage(staged, {ReplaceStep::Write, errorText(error), {}, syncs});
+    return endStage(staged, {ReplaceStep::Done, {}, identityOf(info), syncs});
 }
 
 ReplaceResult commitReplacement(StagedFile& staged) {
-    if (!staged.pending) return {ReplaceStep::Rename, errorText(ERROR_FILE_NOT_FOUND), {}, 0};
-    staged.pending = false;
+    if (!takePending(staged)) return {ReplaceStep::Rename, errorText(ERROR_FILE_NOT_FOUND), {}, 0};
     // Write-through: the move is on disk when the call returns, which is what
     // syncing the folder does elsewhere; it counts as that second sync.
     DWORD error = 0;
@@ -217,16 +209,13 @@ ReplaceResult commitReplacement(StagedFile& staged) {
         std::this_thread::sleep_for(kReplaceRetryGap);
     }
     if (error != 0) {
-        ::DeleteFileW(staged.temp.c_str());
+        removeFile(staged.temp);
         return {ReplaceStep::Rename, errorText(error), {}, 0};
     }
     return {ReplaceStep::Done, {}, fileIdentity(staged.target), 1};
 }
 
-void discardReplacement(StagedFile& staged) {
-    if (staged.pending) ::DeleteFileW(staged.temp.c_str());
-    staged.pending = false;
-}
+void removeFile(const std::filesystem::path& path) { ::DeleteFileW(path.c_str()); }
 
 NameChange addHardLink(const std::filesystem::path& existing, const std::filesystem::path& newName) {
     // The new name comes first here. A folder, or a file system without

@@ -3,16 +3,15 @@
 // browser's local storage, putting them back before the game starts
 // (tools/web/pre.js): a replace is kept once the storage holds the new file.
 // The page's files have no hard links and no disk to sync to. See storage.h.
-#include "platform/files.h"
 #include "platform/storage.h"
 
 #include <emscripten/emscripten.h>
 
+#include <cerrno>
 #include <string>
 
 namespace {
 
-constexpr const char* kNoHardLinks = "the browser's files have no hard links";
 constexpr const char* kStorageRefused = "the browser's storage refused it: ";
 
 }  // namespace
@@ -27,10 +26,7 @@ std::string keepForLaterRuns() {
     return kStorageRefused + std::string(emscripten_run_script_string("String(Module['pelterwickStorageError'])"));
 }
 
-NameChange addHardLink(const std::filesystem::path&, const std::filesystem::path&) {
-    return {NameOutcome::Unsupported, kNoHardLinks};
-}
+int linkEntry(const std::filesystem::path&, const std::filesystem::path&) { return ENOTSUP; }
 
-NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return renameNoReplaceByLooking(from, to);
-}
+// Only the page's one thread touches its files: looking first is enough.
+int renameRefusingTaken(const std::filesystem::path&, const std::filesystem::path&) { return ENOSYS; }

@@ -39,9 +39,9 @@ bool makeFadedCopy(const FadeSource& source, int level, Sprite& out) {
 }
 
 long fadedBytes(const std::vector<FadedCopy>& copies) {
-    long kept = 0;
-    for (const FadedCopy& f : copies) kept += spriteBytes(f.sprite);
-    return kept;
+    long bytes = 0;
+    for (const FadedCopy& f : copies) bytes += spriteBytes(f.sprite);
+    return bytes;
 }
 
 void startFrameBudget(FadeBudget& budget, std::uint64_t now) {

@@ -6,11 +6,11 @@
 
 namespace {
 
-// Nothing left of or above the window shows, so nothing there is kept; the
+// Nothing left of or above the window shows, so nothing there is baked; the
 // window may grow to the right and down without a new layer. (SDL refuses to
 // intersect rectangles near the int's limits.)
-constexpr int kFarthestKept = 1 << 20;  // device px
-constexpr SDL_Rect kKeptArea{0, 0, kFarthestKept, kFarthestKept};
+constexpr int kFarthestBaked = 1 << 20;  // device px
+constexpr SDL_Rect kBakedArea{0, 0, kFarthestBaked, kFarthestBaked};
 
 // A miss the layer can take: settled on the last frame, whose picture it keeps.
 bool bakeable(const Tomato& t, std::uint64_t now, int frameCount) {
@@ -28,7 +28,7 @@ long bakeMiss(SettledLayer& layer, const SettledPicture& picture, const Tomato& 
     const int x = static_cast<int>(at.x) + s.opaque.x;
     const int y = static_cast<int>(at.y) + s.opaque.y;
     composite(layer.grid, TilePicture{pixels.argb.data(), pixels.spans.data(), s.opaque.w, s.opaque.h}, x, y, kOpaque,
-              kKeptArea);
+              kBakedArea);
     return area(s.opaque.w, s.opaque.h);
 }
 

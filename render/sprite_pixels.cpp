@@ -126,7 +126,7 @@ SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h) {
     return t;
 }
 
-bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* keep) {
+bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* pixels) {
     out = Sprite{};
     if (w <= 0 || h <= 0) return true;  // draws nothing
     std::vector<std::uint32_t> full;
@@ -137,12 +137,12 @@ bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std
     SDL_Texture* texture = textureOf(px, b.w, b.h);
     if (!texture) return false;
     out = Sprite{texture, b.x, b.y, b.w, b.h};
-    if (keep) *keep = std::move(px);
+    if (pixels) *pixels = std::move(px);
     return true;
 }
 
 bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& out,
-                     std::vector<std::uint32_t>* keep) {
+                     std::vector<std::uint32_t>* pixels) {
     const float spriteW = spriteWidth(winW);
     float texW = 0, texH = 0;
     SDL_GetTextureSize(source, &texW, &texH);
@@ -151,7 +151,7 @@ bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& ou
     // The renderer draws a sprite at the whole pixels below its float size.
     out.drawnW = static_cast<int>(out.width);
     out.drawnH = static_cast<int>(out.height);
-    return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, keep);
+    return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, pixels);
 }
 
 void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, const DevicePlacement& placement,

@@ -75,14 +75,14 @@ std::vector<std::uint32_t> cropped(const std::vector<std::uint32_t>& px, int w, 
 SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h);
 
 // source scaled to w x h and trimmed to its visible pixels; the trimmed
-// pixels go to keep when asked for. False when it cannot be made.
-bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* keep);
+// pixels go to pixels when asked for. False when it cannot be made.
+bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* pixels);
 
 // One splat frame scaled to the tomatoes' size in a window winW logical
 // pixels wide, in device pixels at scale (device pixels per logical pixel),
-// and trimmed; its trimmed pixels go to keep when asked for.
+// and trimmed; its trimmed pixels go to pixels when asked for.
 bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& out,
-                     std::vector<std::uint32_t>* keep);
+                     std::vector<std::uint32_t>* pixels);
 
 // How a picture made in the device pixels of madeAt is placed in a frame
 // whose renderer scale is frameScale.

@@ -1,5 +1,5 @@
 // Text drawing: each text and colour is rendered once with the font, at the
-// display's scale, and kept as a texture; the least recently drawn textures
+// display's scale, and held as a texture; the least recently drawn textures
 // make room for new ones.
 #include "render/text.h"
 

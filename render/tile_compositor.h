@@ -47,14 +47,14 @@ struct TileGrid {
 };
 
 // Blends picture, its top-left corner at (x, y), into the grid at opacity
-// (0..255). Only the part within clip (in the grid's pixels) is kept.
+// (0..255). Only the part within clip (in the grid's pixels) is taken.
 void composite(TileGrid& grid, const TilePicture& picture, int x, int y, int opacity, const SDL_Rect& clip);
 
 // In a grid that keeps its tiles: gives each tile's own texture the pixels
 // composited into it since (made when first needed).
 void uploadTiles(TileGrid& grid);
 
-// Draws a kept grid's tiles through their own textures.
+// Draws the tiles of a grid that keeps them through their own textures.
 void drawTiles(const TileGrid& grid, const DevicePlacement& at);
 
 // A run of fading tomatoes: its grid, and the one texture its tiles are

@@ -100,7 +100,7 @@ bool writeSaveFileOrThrow(SaveDisk& disk, const std::filesystem::path& path, con
         unguardSaveFile(disk, path);
         writeLine(std::cerr, keptLine + kept.name.string());
     }
-    const ReplaceResult renamed = commitReplacement(save.staged);
+    const ReplaceResult renamed = disk.commit(save.staged);
     disk.syncs += static_cast<std::uint64_t>(renamed.syncs);
     const bool inPlace = renamed.step == ReplaceStep::Done || renamed.step == ReplaceStep::Keep;
     if (!inPlace) {

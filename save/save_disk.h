@@ -46,6 +46,9 @@ struct SaveDisk {
     std::set<std::string> guarded;              // paths whose file failed to load, not kept aside yet
     std::map<std::string, FileIdentity> files;  // the file last loaded or written through each path
     std::atomic<std::uint64_t> syncs{0};        // syncs to disk, two per save that gets that far
+    // What puts a staged save in its file's place: the platform's rename.
+    // A test stands in for the rare refusal no disk gives at will.
+    ReplaceResult (*commit)(StagedFile& staged) = commitReplacement;
 };
 
 // Reads the save file at path without ever blocking: a FIFO, a device or a

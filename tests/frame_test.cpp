@@ -61,10 +61,10 @@ TEST(FrameDt, MeasuredFromTheLastFrameAndCapped) {
 
 TEST_F(Frame, FirstFrameStepsFromStartTicks) {
     startGame(g, 5000);
-    EXPECT_FLOAT_EQ(runFrame(g, saves, pics, runs, 5020, 960, 540).dt, 0.02f);
+    EXPECT_FLOAT_EQ(updateAndDraw(g, saves, pics, runs, 5020, 960, 540).dt, 0.02f);
     EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.02f);
     // A 300 ms hitch moves Bob by 50 ms only.
-    EXPECT_FLOAT_EQ(runFrame(g, saves, pics, runs, 5320, 960, 540).dt, 0.05f);
+    EXPECT_FLOAT_EQ(updateAndDraw(g, saves, pics, runs, 5320, 960, 540).dt, 0.05f);
     EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.07f);
 }
 
@@ -76,7 +76,7 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
     g.savePanelOpen = true;
     g.shopOpen = true;
     launchTomato(g.tomatoes, SDL_FPoint{35, 520}, SDL_FPoint{35, 520}, 0, SDL_FRect{-5000, 0, 1, 1});  // a square sitting on the kid
-    runFrame(g, saves, pics, runs, 5000, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 5000, 960, 540);
 
     EXPECT_TRUE(sameColor(readPixel(950, 300), kWhite)) << "background";
     EXPECT_TRUE(sameColor(readPixel(250, 400), kIdle)) << "Bob, idle after his first second";
@@ -91,23 +91,23 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
 }
 
 TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
-    runFrame(g, saves, pics, runs, 999, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 999, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kEat));
-    runFrame(g, saves, pics, runs, 1000, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 1000, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kIdle));
     g.bob.bobLastEat = 3000;
-    runFrame(g, saves, pics, runs, 3999, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 3999, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kEat));
 }
 
 TEST_F(Frame, PanelShowsInTheSameFrameLabelsInTheNext) {
     pushMouse(startButtons().shop.x, startButtons().shop.y);
-    runFrame(g, saves, pics, runs, 100, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 100, 960, 540);
     EXPECT_TRUE(g.shopOpen);
     EXPECT_TRUE(sameColor(readPixel(310, 160), kPanelFill)) << "the shop opens in the click's frame";
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("SHOP", kButtonText)));
     EXPECT_FALSE(gTextCache.entries.count(textCacheKey("CLOSE SHOP", kButtonText)));
-    runFrame(g, saves, pics, runs, 116, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 116, 960, 540);
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("CLOSE SHOP", kButtonText)));
 }
 
@@ -116,10 +116,10 @@ TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
     // Two short throws onto Bob's body, scoring together.
     for (int i = 0; i < 2; ++i) launchTomato(g.tomatoes, SDL_FPoint{430, 320}, SDL_FPoint{436, 326}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     StreamCapture out(std::cout);
-    runFrame(g, saves, pics, runs, 50, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 50, 960, 540);
     EXPECT_FALSE(std::filesystem::exists(getSavePath()));
-    runFrame(g, saves, pics, runs, 100, 960, 540);
-    runFrame(g, saves, pics, runs, 150, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 100, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 150, 960, 540);
     EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\n");
     waitForPointSaves(saves.writer);  // the save writer has the point saves
     EXPECT_EQ(readTextFile(getSavePath()), "PELTERWICK_SAVE_1\n6\n0\n0\n");
@@ -128,9 +128,9 @@ TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
 }
 
 TEST_F(Frame, ResizeTakesEffectInTheNextFrame) {
-    runFrame(g, saves, pics, runs, 16, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 16, 960, 540);
     g.bob.bobX = 600;  // beyond the right bound of a narrower window
-    runFrame(g, saves, pics, runs, 32, 700, 400);
+    updateAndDraw(g, saves, pics, runs, 32, 700, 400);
     EXPECT_FLOAT_EQ(g.bob.bobX, 700 - 0.8f * 490);
     EXPECT_EQ(g.bob.bobDir, -1.0f);
 }
@@ -147,7 +147,7 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
     g.progress.points = 25;  // HIRE KID enabled
     g.shopOpen = true;
     g.savePanelOpen = true;
-    runFrame(g, saves, pics, runs, 5000, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 5000, 960, 540);
     const int slotLeft = static_cast<int>(l.slotButtons[4].rect.x);
     const int hireLeft = static_cast<int>(l.hireKidButton.rect.x);
     EXPECT_TRUE(sameColor(readPixel(slotLeft, static_cast<int>(kY) + 10), kOutlineColor))
@@ -161,7 +161,7 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
     // panel closes in the same frame and the shop shows again.
     StreamCapture out(std::cout);
     pushMouse(kX, kY);
-    runFrame(g, saves, pics, runs, 5016, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 5016, 960, 540);
     EXPECT_EQ(activeSaveSlot, 5);
     EXPECT_NE(out.text().find("Selected save slot 5!\n"), std::string::npos) << out.text();
     EXPECT_EQ(out.text().find("hired"), std::string::npos) << out.text();

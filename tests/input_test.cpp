@@ -11,8 +11,6 @@
 #include <iostream>
 #include <string>
 
-#include <signal.h>
-
 namespace {
 
 using Point = SDL_FPoint;
@@ -179,41 +177,37 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     pushQuit();
     pushMouse(kOnHireKid.x, kOnHireKid.y);  // queued after the quit: still bought
     StreamCapture out(std::cout);
-    runFrame(g, saves, blankPictures(), runs, 500, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 500, 960, 540);
     EXPECT_FALSE(g.running);
     EXPECT_EQ(g.progress.helperCount, 1);
     EXPECT_EQ(g.progress.points, 5);
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
 }
 
-#if !defined(_WIN32)  // on Windows the console's events end the game: see the end-to-end tests
-// SIGTERM, SIGINT and a hang-up (the terminal the game was started from is
-// closed) are quit requests like closing the window: the frame the signal is
-// seen in still runs to its end, and the game is not ended by the signal
-// itself.
-TEST_F(Routing, EndSignalsEndTheGameLikeAQuit) {
-    catchEndSignals();
+// A request to end (an end signal: SIGTERM, SIGINT, a hang-up; on Windows
+// the console's events) is a quit request like closing the window: the frame
+// it is seen in still runs to its end, and the game is not ended by the
+// request itself.
+TEST_F(Routing, EndRequestsEndTheGameLikeAQuit) {
     std::uint64_t now = 500;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
         g.running = true;
         g.shopOpen = true;
         g.progress = SaveData{30, 0, 0};
-        ASSERT_EQ(::raise(signal), 0);
+        requestEnd();
         pushMouse(kOnHireKid.x, kOnHireKid.y);
         StreamCapture out(std::cout);
-        runFrame(g, saves, blankPictures(), runs, now += 10, 960, 540);
+        updateAndDraw(g, saves, blankPictures(), runs, now += 10, 960, 540);
         EXPECT_FALSE(g.running);
         EXPECT_EQ(g.progress.helperCount, 1);
         EXPECT_EQ(out.text(), "You hired your first kid!\n");
 
-        g.running = true;  // one signal ends one game
-        runFrame(g, saves, blankPictures(), runs, now += 10, 960, 540);
+        g.running = true;  // one request ends one game
+        updateAndDraw(g, saves, blankPictures(), runs, now += 10, 960, 540);
         EXPECT_TRUE(g.running);
     }
 }
-
-#endif
 
 TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
     // SDL reports some presses twice: as a left press and as a finger touch.

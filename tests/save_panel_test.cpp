@@ -8,7 +8,7 @@
 #include "save/save_path.h"
 #include "save/save_slots.h"
 #include "save/save_writer.h"
-#include "save_unprivileged.h"
+#include "save_panel_helpers.h"
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/save_panel.h"
@@ -29,78 +29,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr SDL_Color kWhite{255, 255, 255, 255};
-constexpr SDL_Color kEnabledFill{255, 224, 235, 255};
-constexpr SDL_Color kEnabledText{75, 35, 55, 255};
-
-const std::string kFreshSave = "PELTERWICK_SAVE_1\n0\n0\n0\n";
-
-std::string saveText(int points, int kids, int upgrades) {
-    return "PELTERWICK_SAVE_1\n" + std::to_string(points) + "\n" + std::to_string(kids) + "\n" +
-           std::to_string(upgrades) + "\n";
-}
-
-float centreX(const SDL_FRect& r) { return r.x + 0.5f * r.w; }
-float centreY(const SDL_FRect& r) { return r.y + 0.5f * r.h; }
-
-// Everything under the save directory: path -> contents ("<dir>" for a directory).
-std::map<std::string, std::string> saveDirSnapshot(const ScratchHome& home) {
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    if (!fs::exists(home.saveDir(), ec)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(home.saveDir()))
-        out[e.path().string()] = e.is_directory() ? "<dir>" : readTextFile(e.path());
-    return out;
-}
-
-// A game in the middle of a run: progress, kids and a tomato in flight.
-Game gameInProgress(bool savePanelOpen) {
-    Game g = freshGame(0);
-    g.progress.points = 77;
-    g.progress.helperCount = 2;
-    g.progress.speedUpgrades = 1;
-    resetHelpers(g.helpers, g.progress.helperCount, 0);
-    g.tomatoes.push_back(Tomato{});
-    g.savePanelOpen = savePanelOpen;
-    return g;
-}
-
-struct Snapshot {
-    int points, kids, upgrades, slot;
-    std::size_t helpers, tomatoes;
-    bool savePanelOpen, shopOpen;
-};
-
-Snapshot snap(const Game& g) {
-    return Snapshot{g.progress.points,          g.progress.helperCount,    g.progress.speedUpgrades, activeSaveSlot, g.helpers.size(),
-                    g.tomatoes.size(), g.savePanelOpen, g.shopOpen};
-}
-
-void expectUnchanged(const Snapshot& before, const Game& g, const std::string& what) {
-    const Snapshot now = snap(g);
-    EXPECT_EQ(now.points, before.points) << what;
-    EXPECT_EQ(now.kids, before.kids) << what;
-    EXPECT_EQ(now.upgrades, before.upgrades) << what;
-    EXPECT_EQ(now.slot, before.slot) << what;
-    EXPECT_EQ(now.helpers, before.helpers) << what;
-    EXPECT_EQ(now.tomatoes, before.tomatoes) << what;
-    EXPECT_EQ(now.savePanelOpen, before.savePanelOpen) << what;
-    EXPECT_EQ(now.shopOpen, before.shopOpen) << what;
-}
-
-void clickSlot(Game& g, Saves& saves, const Layout& l, int slot, std::uint64_t now) {
-    const SDL_FRect& r = l.slotButtons[slot - 1].rect;
-    routeClick(g, saves, l, centreX(r), centreY(r), now);
-}
-
-void clickNewSave(Game& g, Saves& saves, const Layout& l, std::uint64_t now) {
-    routeClick(g, saves, l, centreX(l.newSaveButton.rect), centreY(l.newSaveButton.rect), now);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Markers
 
@@ -112,11 +40,10 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     fs::create_directories(getSavePathForSlot(4));    // a directory where a file belongs
     writeFile(getSavePathForSlot(6), "");             // empty, but there
     writeFile(getSavePathForSlot(8), "not a save\n");  // damaged, but there
-#if defined(_WIN32)  // Wine makes no symbolic links: another entry that is no save
-    fs::create_directories(getSavePathForSlot(7));
-#else
-    fs::create_symlink("nowhere", getSavePathForSlot(7));  // a link to nothing is still an entry
-#endif
+    if (symbolicLinksWork())
+        fs::create_symlink("nowhere", getSavePathForSlot(7));  // a link to nothing is still an entry
+    else
+        fs::create_directories(getSavePathForSlot(7));  // another entry that is no save
     struct Case {
         int active;
         std::array<const char*, 9> markers;
@@ -155,52 +82,6 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     const Layout open = computeLayout(960, 540, false, true);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(open.slotButtons[n - 1].label, "SLOT " + std::to_string(n)) << "slot " << n;
 }
-
-namespace {
-
-#if !defined(_WIN32)  // used by the cases of POSIX systems alone
-// With the slots' status out of reach, the slot in use still shows "*", no
-// other slot claims a save, and NEW SAVE refuses to pick a slot it cannot see.
-void expectUnknownSlotsAreLeftAlone(Saves& saves) {
-    activeSaveSlot = 4;
-    const Layout l = computeLayout(960, 540, false, true);
-    Game g = gameInProgress(false);
-    routeClick(g, saves, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
-    ASSERT_TRUE(g.savePanelOpen);
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 4 ? " *" : "") << n;
-
-    const Snapshot before = snap(g);
-    StreamCapture out(std::cout);
-    clickNewSave(g, saves, l, 3000);
-    EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n");
-    expectUnchanged(before, g, "NEW SAVE with no slot known to be free");
-}
-#endif
-
-}  // namespace
-
-#if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
-TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
-    // A status query that fails for another reason than a missing entry
-    // (ELOOP), which permission bits cannot give when the tests run as root.
-    ScratchHome home;
-    Saves saves;
-    fs::create_directories(home.path() / ".config");
-    fs::create_directory_symlink("Pelterwick", home.saveDir());
-    expectUnknownSlotsAreLeftAlone(saves);
-}
-#endif
-
-#if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
-TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
-    ScratchHome home;
-    Saves saves;
-    writeFile(getSavePathForSlot(2), kFreshSave);
-    unprivileged::giveToRunner(home.path());
-    fs::permissions(home.saveDir(), fs::perms::none);
-    unprivileged::runUnprivileged(saves, [&] { expectUnknownSlotsAreLeftAlone(saves); });
-}
-#endif
 
 TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     // ENOTDIR: nothing can exist below a regular file, so every slot is free;
@@ -296,13 +177,12 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         {{}, {}, {}, 1, 1},            // the slot in use has no file yet
         {{1}, {}, {}, 2, 2},           // likewise
         {{1, 2}, {3}, {}, 1, 4},       // a directory counts as saved
-#if !defined(_WIN32)  // Wine makes no symbolic links
         {{1}, {}, {2}, 1, 3},          // so does a link to nothing
-#endif
         {{1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, 8, 9},
         {{2, 3}, {}, {}, 3, 1},
     };
     for (const Case& c : cases) {
+        if (!c.deadLinks.empty() && !symbolicLinksWork()) continue;
         SCOPED_TRACE("slot " + std::to_string(c.chosen) + " expected");
         ScratchHome home;
         Saves saves;
@@ -520,7 +400,7 @@ TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
     StreamCapture out(std::cout);
-    runFrame(g, saves, blankPictures(), runs, 100, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 100, 960, 540);
 
     EXPECT_EQ(activeSaveSlot, 6);
     EXPECT_EQ(g.progress.points, 5);
@@ -541,18 +421,18 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     const float bodyX = g.bob.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
     StreamCapture out(std::cout);
     pushMouse(bodyX, bodyY);
-    runFrame(g, saves, blankPictures(), runs, 16, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 16, 960, 540);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     ASSERT_FALSE(g.tomatoes[0].missed);
 
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
-    runFrame(g, saves, blankPictures(), runs, 32, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 32, 960, 540);
     ASSERT_EQ(activeSaveSlot, 2);
     ASSERT_EQ(g.progress.points, 10);
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the switch leaves the tomato in flight";
 
-    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, saves, blankPictures(), runs, now, 960, 540);
+    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) updateAndDraw(g, saves, blankPictures(), runs, now, 960, 540);
     EXPECT_EQ(g.progress.points, 11);
     waitForPointSaves(saves.writer);  // the point's save went to the save writer
     EXPECT_EQ(readTextFile(getSavePathForSlot(2)), saveText(11, 0, 0));

@@ -233,7 +233,7 @@ TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
     pushMouse(centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect));  // 50: 25 left
     clearTextCache();
     StreamCapture out(std::cout);
-    runFrame(g, saves, blankPictures(), runs, 500, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 500, 960, 540);
 
     EXPECT_EQ(out.text(), "Throwing speed upgraded!\nHelper hired! Total: 2\n");
     EXPECT_EQ(g.progress.points, 25);

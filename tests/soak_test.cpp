@@ -60,17 +60,16 @@ void expectSaveFilesWhole(std::uint64_t now) {
         const auto path = getSavePathForSlot(slot);
         if (!std::filesystem::exists(path)) continue;
         SaveData data;
-        std::string text = readTextFile(path);
-#if defined(_WIN32)
         // While a save is renamed over the file, Windows refuses to open it
         // for a moment (access denied): a reader tries again. What it then
         // reads is still a whole save, the old one or the new one.
         constexpr int kReopenTries = 100;
-        for (int tries = 0; text.empty() && tries < kReopenTries; ++tries) {
+        std::optional<std::string> opened = tryReadTextFile(path);
+        for (int tries = 0; !opened && tries < kReopenTries; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            text = readTextFile(path);
+            opened = tryReadTextFile(path);
         }
-#endif
+        const std::string text = opened.value_or(std::string{});
         ASSERT_EQ(parseSave(text, data), SaveParse::Ok) << "slot " << slot << " at " << now << ": '" << text << "'";
     }
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <iterator>
 #include <random>
@@ -188,8 +189,11 @@ std::string readFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string readTextFile(const std::filesystem::path& p) {
+std::string readTextFile(const std::filesystem::path& p) { return tryReadTextFile(p).value_or(std::string{}); }
+
+std::optional<std::string> tryReadTextFile(const std::filesystem::path& p) {
     std::ifstream in(p);
+    if (!in.is_open()) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -213,6 +217,14 @@ void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& picture
                           std::uint64_t now, int winW, float scale) {
     prepareTomatoSprites(pictures.sprites, pictures.splatFrames, tomatoes, now, winW, scale);
     drawTomatoes(tomatoes, pictures, runs, now, winW, scale);
+}
+
+FrameStep updateAndDraw(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW,
+                        int winH, const WindowScale& scale) {
+    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
+    return frame;
 }
 
 Pictures& blankPictures() {
@@ -264,4 +276,14 @@ void GamePicturesSdl::SetUp() {
 void GamePicturesSdl::TearDown() {
     releasePictures(pics);
     HeadlessSdl::TearDown();
+}
+
+bool symbolicLinksWork() {
+    static const bool work = [] {
+        ScratchHome probe;
+        std::error_code ec;
+        std::filesystem::create_symlink("nowhere", probe.path() / "link", ec);
+        return !ec && std::filesystem::is_symlink(std::filesystem::symlink_status(probe.path() / "link", ec));
+    }();
+    return work;
 }

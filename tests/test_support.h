@@ -2,6 +2,7 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
+#include "app/frame.h"
 #include "platform/process.h"
 #include "render/pictures.h"
 #include "save/save_file.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -106,9 +108,14 @@ private:
     bool hadHome_ = false;
 };
 
+// Whether this system lets the tests make symbolic links (Wine makes none).
+bool symbolicLinksWork();
+
 std::string readFile(const std::filesystem::path& p);
 // The file as a text-mode read gives it: CR LF line ends as '\n' on Windows.
 std::string readTextFile(const std::filesystem::path& p);
+// The same, or nothing when the file cannot be opened.
+std::optional<std::string> tryReadTextFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& text);
 
 // A game as main() has it right after start-up at startTicks, without the
@@ -124,6 +131,12 @@ bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout
 // preparing step: the layer of settled misses and the pre-faded copies.
 void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
                           std::uint64_t now, int winW, float scale = 1.0f);
+
+// A frame as the loop plays it, at now in a window winW x winH logical
+// pixels: updated, prepared and drawn into gRenderer, not presented, so
+// that a test can look at its pixels.
+FrameStep updateAndDraw(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW,
+                        int winH, const WindowScale& scale = {});
 
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();

@@ -55,6 +55,33 @@ TEST(Tomatoes, HitOrMissIsDecidedAtTheThrow) {
     EXPECT_FLOAT_EQ(miss.posY, miss.targetY);
 }
 
+// A tomato's life, every phase with every event, for a hit and a miss: a
+// hit goes Flying, OnBob, Fading; a miss Flying, Landed; nothing else moves
+// a phase, and no phase is ever left backwards.
+TEST(Tomatoes, EveryPhaseMovesOnlyOnItsOwnEvent) {
+    using P = TomatoPhase;
+    using E = TomatoEvent;
+    struct Case {
+        P phase;
+        bool missed;
+        E event;
+        P next;
+    } cases[] = {
+        {P::Flying, false, E::FlightEnded, P::OnBob},   {P::Flying, true, E::FlightEnded, P::Landed},
+        {P::Flying, false, E::FadeDue, P::Flying},      {P::Flying, true, E::FadeDue, P::Flying},
+        {P::OnBob, false, E::FlightEnded, P::OnBob},    {P::OnBob, true, E::FlightEnded, P::OnBob},
+        {P::OnBob, false, E::FadeDue, P::Fading},       {P::OnBob, true, E::FadeDue, P::Fading},
+        {P::Fading, false, E::FlightEnded, P::Fading},  {P::Fading, true, E::FlightEnded, P::Fading},
+        {P::Fading, false, E::FadeDue, P::Fading},      {P::Fading, true, E::FadeDue, P::Fading},
+        {P::Landed, false, E::FlightEnded, P::Landed},  {P::Landed, true, E::FlightEnded, P::Landed},
+        {P::Landed, false, E::FadeDue, P::Landed},      {P::Landed, true, E::FadeDue, P::Landed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nextPhase(c.phase, c.missed, c.event), c.next)
+            << "phase " << static_cast<int>(c.phase) << (c.missed ? ", a miss" : ", a hit") << ", event "
+            << static_cast<int>(c.event);
+}
+
 TEST(Tomatoes, FlightTimeFromDistanceWithAFloor) {
     Game g = freshGame(0);
     launchTomato(g.tomatoes, SDL_FPoint{0, 0}, SDL_FPoint{900, 0}, 0, SDL_FRect{-5000, 0, 10, 10});

@@ -28,7 +28,7 @@ int main(int, char**) {
         gLost = new int[kLeakedInts];
         gLost = nullptr;
     }
-    runFrames([&app] { return playLoopPass(app); }, kFrameDelayMs);
+    runFrames([&app] { return playFrame(app); }, kFrameDelayMs);
     shutDown(app);
     return 0;
 }

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     startGame(game, 0);
     Saves saves;
     FadeRuns runs;
-    runFrame(game, saves, pictures, runs, 0, kFrameW, kFrameH);
+    const FrameStep step = updateFrame(game, saves, 0, kFrameW, kFrameH);
+    prepareFrame(pictures, game, step);
+    drawFrame(game, pictures, runs, step);
     SDL_Surface* frame = SDL_RenderReadPixels(gRenderer, nullptr);
     if (!frame || !IMG_SavePNG(frame, argv[1])) return fail(argv[1]);
     SDL_DestroySurface(frame);

@@ -313,8 +313,7 @@ struct Bench {
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app().game, app().saves, app().pictures, app().runs, at, winW, winH);
-        SDL_RenderPresent(gRenderer);
+        playFrame(app().game, app().saves, app().pictures, app().runs, at, winW, winH, 0);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
         const SDL_Rect onePixel{0, 0, 1, 1};
@@ -477,7 +476,7 @@ int runRows(bool software, bool quick) {
         shutDown(b.app());
         b.owned = std::make_unique<App>();
     }
-    takeSplatLoad(b.app());  // what the game's loop does before the first tomato
+    awaitSplatFrames(b.app());  // what the game's loop does before the first tomato
     reportFigure("startup_first", startUps.front());
     reportFigure("startup", summarize(std::vector<double>(startUps.begin() + 1, startUps.end())).medianMs);
     std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));

@@ -4,15 +4,14 @@
 // name, remembered per folder within one process, and no obstacle where the
 // folder cannot lock at all.
 // Holders in other processes are forked here; on Windows the lock file is
-// tested through save/platform.h (save_platform_test.cpp) and by a second
+// tested through platform/lock.h (platform_files_test.cpp) and by a second
 // game under Wine (tests/wine/).
-#if !defined(_WIN32)
 #include "save/save_lock.h"
 
 #include "save/save_disk.h"
 #include "save/save_path.h"
 #include "save/save_slots.h"
-#include "save_unprivileged.h"
+#include "unprivileged_posix.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -312,5 +311,3 @@ TEST_F(SaveLock, FoldersThatCannotLock) {
 }
 
 }  // namespace
-
-#endif

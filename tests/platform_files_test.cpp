@@ -1,7 +1,9 @@
-// The saves' system layer (save/platform.h) through its own interface, as
-// any system's side of it must behave: whole writes that stop on a write of
+// The platform's files (platform/files.h) through their own interface, as
+// every system's side must behave: whole writes that stop on a write of
 // nothing, the atomic replace and where it stops, identities that tell a
-// file from its replacement, names that never replace, and locks.
+// file from its replacement, names that never replace, and bounded reads.
+// What only one kind of system does, and the locks, which each locks its
+// own way: platform_files_posix_test.cpp, platform_files_windows_test.cpp.
 #include "platform/files.h"
 #include "platform/lock.h"
 
@@ -16,16 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -82,39 +74,6 @@ TEST(PlatformWriteAll, GoesOnAfterShortWritesAndInterruptionsAndStopsOnNothingWr
     }
 }
 
-TEST(PlatformWriteAll, ThroughARealDescriptor) {
-    int ends[2];
-#if defined(_WIN32)
-    constexpr unsigned kPipeBytes = 256;
-    ASSERT_EQ(::_pipe(ends, kPipeBytes, _O_BINARY), 0);
-    EXPECT_TRUE(writeAll(ends[1], "a line\n"));
-    char buffer[16] = {};
-    EXPECT_EQ(::_read(ends[0], buffer, sizeof buffer), 7);
-    ::_close(ends[0]);
-    ::_close(ends[1]);
-#else
-    ASSERT_EQ(::pipe(ends), 0);
-    EXPECT_TRUE(writeAll(ends[1], "a line\n"));
-    char buffer[16] = {};
-    EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 7);
-    ::close(ends[0]);
-    ::close(ends[1]);
-#endif
-    EXPECT_STREQ(buffer, "a line\n");
-    EXPECT_FALSE(writeAll(ends[1], "to a closed descriptor"));
-}
-
-TEST(PlatformText, LineEndsAsTheSystemsTextFilesHaveThem) {
-#if defined(_WIN32)
-    EXPECT_EQ(toPlatformText("a\nb\n"), "a\r\nb\r\n");
-    EXPECT_EQ(fromPlatformText("a\r\nb\r\n"), "a\nb\n");
-    EXPECT_EQ(fromPlatformText("a\rb\r"), "a\rb\r") << "a CR alone is no line end";
-#else
-    EXPECT_EQ(toPlatformText("a\nb\n"), "a\nb\n");
-    EXPECT_EQ(fromPlatformText("a\r\nb\n"), "a\r\nb\n");
-#endif
-}
-
 class PlatformFiles : public ::testing::Test {
 protected:
     fs::path dir() const { return home.path(); }
@@ -135,14 +94,14 @@ TEST_F(PlatformFiles, AnAtomicReplaceLeavesTheWholeFileAndNoTemporaryOne) {
     EXPECT_EQ(readFile(target), "again\n") << "over a file that is there";
     EXPECT_EQ(r.identity, fileIdentity(target)) << "the identity the game remembers is the one a later look sees";
 
-#if !defined(_WIN32)  // Wine makes no symbolic links
-    writeFile(dir() / "letter.txt", "dear diary");
-    fs::create_symlink(dir() / "letter.txt", temp);  // a stale temporary name, a link
-    r = replaceFileAtomically(target, temp, "second\n");
-    ASSERT_EQ(r.step, ReplaceStep::Done) << r.reason;
-    EXPECT_EQ(readFile(target), "second\n");
-    EXPECT_EQ(readFile(dir() / "letter.txt"), "dear diary") << "written through the stale link";
-#endif
+    if (symbolicLinksWork()) {
+        writeFile(dir() / "letter.txt", "dear diary");
+        fs::create_symlink(dir() / "letter.txt", temp);  // a stale temporary name, a link
+        r = replaceFileAtomically(target, temp, "second\n");
+        ASSERT_EQ(r.step, ReplaceStep::Done) << r.reason;
+        EXPECT_EQ(readFile(target), "second\n");
+        EXPECT_EQ(readFile(dir() / "letter.txt"), "dear diary") << "written through the stale link";
+    }
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
 }
 
@@ -151,11 +110,7 @@ TEST_F(PlatformFiles, AReplaceStopsWithTheStepAndTheSystemsWords) {
     const fs::path nowhere = dir() / "missing" / "record";
     ReplaceResult r = replaceFileAtomically(nowhere, nowhere.string() + ".tmp", "x");
     EXPECT_EQ(r.step, ReplaceStep::Open);
-#if defined(_WIN32)
-    EXPECT_FALSE(r.reason.empty());
-#else
-    EXPECT_EQ(r.reason, std::strerror(ENOENT));
-#endif
+    EXPECT_FALSE(r.reason.empty()) << "the system's words";
 
     // A folder with something in it where the file belongs: the rename fails,
     // the folder stays as it was and the temporary file goes.
@@ -201,14 +156,14 @@ TEST_F(PlatformFiles, IdentityTellsAFileFromItsReplacement) {
     fs::rename(dir() / "other", file);
     EXPECT_NE(fileIdentity(file), second) << "another file renamed over it";
 
-#if !defined(_WIN32)  // Wine makes no symbolic links
-    fs::create_symlink("save", dir() / "link");
-    EXPECT_EQ(fileIdentity(dir() / "link"), fileIdentity(file)) << "through a link";
-    fs::create_symlink("nowhere", dir() / "dangling");
-    EXPECT_FALSE(fileIdentity(dir() / "dangling").exists);
-    fs::create_symlink("loop", dir() / "loop");
-    EXPECT_TRUE(fileIdentity(dir() / "loop").exists) << "a loop cannot be looked at, but something is there";
-#endif
+    if (symbolicLinksWork()) {
+        fs::create_symlink("save", dir() / "link");
+        EXPECT_EQ(fileIdentity(dir() / "link"), fileIdentity(file)) << "through a link";
+        fs::create_symlink("nowhere", dir() / "dangling");
+        EXPECT_FALSE(fileIdentity(dir() / "dangling").exists);
+        fs::create_symlink("loop", dir() / "loop");
+        EXPECT_TRUE(fileIdentity(dir() / "loop").exists) << "a loop cannot be looked at, but something is there";
+    }
 }
 
 TEST_F(PlatformFiles, NamesThatNeverReplace) {
@@ -222,28 +177,18 @@ TEST_F(PlatformFiles, NamesThatNeverReplace) {
 
     EXPECT_EQ(addHardLink(dir() / "a", dir() / "c").outcome, NameOutcome::Done);
     EXPECT_EQ(fileIdentity(dir() / "c"), fileIdentity(dir() / "a"));
-#if !defined(_WIN32)  // Wine makes no symbolic links
-    fs::create_symlink("a", dir() / "link");
-    EXPECT_EQ(addHardLink(dir() / "link", dir() / "link2").outcome, NameOutcome::Done);
-    EXPECT_EQ(fs::read_symlink(dir() / "link2"), "a") << "a link gets a second name itself";
-#endif
+    if (symbolicLinksWork()) {
+        fs::create_symlink("a", dir() / "link");
+        EXPECT_EQ(addHardLink(dir() / "link", dir() / "link2").outcome, NameOutcome::Done);
+        EXPECT_EQ(fs::read_symlink(dir() / "link2"), "a") << "a link gets a second name itself";
+    }
     fs::create_directory(dir() / "folder");
     EXPECT_EQ(addHardLink(dir() / "folder", dir() / "folder2").outcome, NameOutcome::Unsupported);
     EXPECT_EQ(renameNoReplace(dir() / "folder", dir() / "folder2").outcome, NameOutcome::Done);
     EXPECT_TRUE(fs::is_directory(dir() / "folder2"));
 }
 
-TEST_F(PlatformFiles, ReadingTheStartOfAFileNeverWaits) {
-#if defined(_WIN32)
-    EXPECT_EQ(readFileStart("NUL", 16).kind, FileStartKind::NotRegular) << "a device";
-#else
-    ASSERT_EQ(::mkfifo((dir() / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(readFileStart(dir() / "fifo", 16).kind, FileStartKind::NotRegular);
-    fs::create_symlink("loop", dir() / "loop");
-    const FileStart loop = readFileStart(dir() / "loop", 16);
-    EXPECT_EQ(loop.kind, FileStartKind::Failed);
-    EXPECT_EQ(loop.reason, std::strerror(ELOOP));
-#endif
+TEST_F(PlatformFiles, ReadingTheStartOfAFileIsBounded) {
     fs::create_directory(dir() / "folder");
     EXPECT_EQ(readFileStart(dir() / "folder", 16).kind, FileStartKind::Directory);
     EXPECT_EQ(readFileStart(dir() / "missing", 16).kind, FileStartKind::Missing);
@@ -255,69 +200,6 @@ TEST_F(PlatformFiles, ReadingTheStartOfAFileNeverWaits) {
     EXPECT_TRUE(start.goesOn);
     EXPECT_EQ(start.identity, fileIdentity(dir() / "long"));
     EXPECT_FALSE(readFileStart(dir() / "long", 20).goesOn);
-}
-
-// The state another process finds a lock in while this one holds it. On
-// Windows a lock keeps out every other handle of the file, this process's
-// own included: a second one taken here stands for another process (the
-// end-to-end tests start a second game).
-LockState stateElsewhere(const std::function<LockAttempt()>& take) {
-#if defined(_WIN32)
-    const LockAttempt other = take();
-    if (other.state == LockState::Held) releaseLock(other.handle);
-    return other.state;
-#else
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(static_cast<int>(take().state));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? static_cast<LockState>(WEXITSTATUS(status)) : LockState::Refused;
-#endif
-}
-
-TEST_F(PlatformFiles, LocksHeldByOneProcessAtATime) {
-    const fs::path folder = dir() / "saves";
-    fs::create_directory(folder);
-#if defined(_WIN32)
-    EXPECT_EQ(lockFolderItself(folder).state, LockState::Refused) << "Windows locks files, not folders";
-#else
-    const LockAttempt held = lockFolderItself(folder);
-    ASSERT_EQ(held.state, LockState::Held) << held.reason;
-    EXPECT_EQ(stateElsewhere([&] { return lockFolderItself(folder); }), LockState::HeldElsewhere);
-    releaseLock(held.handle);
-    EXPECT_EQ(stateElsewhere([&] { return lockFolderItself(folder); }), LockState::Held);
-#endif
-
-    const fs::path file = folder / "lock";
-    const LockAttempt byFile = lockFileAt(file);
-    ASSERT_EQ(byFile.state, LockState::Held) << byFile.reason;
-    EXPECT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(stateElsewhere([&] { return lockFileAt(file); }), LockState::HeldElsewhere);
-#if defined(_WIN32)
-    // Nothing can take the lock file away while it is held: it is open
-    // without the right to be deleted or renamed.
-    std::error_code ec;
-    EXPECT_FALSE(fs::remove(file, ec));
-    EXPECT_TRUE(ec);
-    fs::rename(file, folder / "lock.moved", ec);
-    EXPECT_TRUE(ec);
-    EXPECT_TRUE(fs::is_regular_file(file));
-#endif
-    releaseLock(byFile.handle);
-    EXPECT_EQ(stateElsewhere([&] { return lockFileAt(file); }), LockState::Held) << "released";
-
-    // Anything at the name but a regular file is no lock file, and is never
-    // opened through nor waited on.
-    fs::create_directory(folder / "a-folder");
-#if defined(_WIN32)
-    for (const char* name : {"a-folder"}) {
-#else
-    fs::create_symlink("lock", folder / "a-link");
-    ASSERT_EQ(::mkfifo((folder / "a-fifo").c_str(), 0600), 0);
-    for (const char* name : {"a-folder", "a-link", "a-fifo"}) {
-#endif
-        EXPECT_EQ(lockFileAt(folder / name).state, LockState::NotAFile) << name;
-    }
 }
 
 }  // namespace

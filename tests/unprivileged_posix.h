@@ -1,9 +1,8 @@
 // Running a piece of a test as an ordinary user. Permission bits do not hold
 // back root, and the suite runs as root in CI, so cases about permissions run
 // their subject in a child process that has dropped to the user "nobody".
+// Users and permission bits as POSIX systems have them: for *_posix_test.cpp.
 #pragma once
-
-#if !defined(_WIN32)  // users and permission bits as POSIX systems have them
 
 #include "save/save_file.h"
 
@@ -84,5 +83,3 @@ inline void runUnprivileged(Saves& saves, const std::function<void()>& body) {
 }
 
 }  // namespace unprivileged
-
-#endif

@@ -1,0 +1,87 @@
+// The platform's files and locks as Windows has them: text files with CR LF
+// line ends, a device read without waiting, and locks on files only, which
+// keep the lock file from being deleted or renamed while they are held.
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowsFiles : public ::testing::Test {
+protected:
+    fs::path dir() const { return home.path(); }
+    ScratchHome home;
+};
+
+TEST(WindowsWriteAll, ThroughARealDescriptor) {
+    int ends[2];
+    constexpr unsigned kPipeBytes = 256;
+    ASSERT_EQ(::_pipe(ends, kPipeBytes, _O_BINARY), 0);
+    EXPECT_TRUE(writeAll(ends[1], "a line\n"));
+    char buffer[16] = {};
+    EXPECT_EQ(::_read(ends[0], buffer, sizeof buffer), 7);
+    ::_close(ends[0]);
+    ::_close(ends[1]);
+    EXPECT_STREQ(buffer, "a line\n");
+    EXPECT_FALSE(writeAll(ends[1], "to a closed descriptor"));
+}
+
+TEST(WindowsText, TextFilesHaveCrLfLineEnds) {
+    EXPECT_EQ(toPlatformText("a\nb\n"), "a\r\nb\r\n");
+    EXPECT_EQ(fromPlatformText("a\r\nb\r\n"), "a\nb\n");
+    EXPECT_EQ(fromPlatformText("a\rb\r"), "a\rb\r") << "a CR alone is no line end";
+}
+
+TEST_F(WindowsFiles, ReadingTheStartOfADeviceNeverWaits) {
+    EXPECT_EQ(readFileStart("NUL", 16).kind, FileStartKind::NotRegular) << "a device";
+}
+
+// The state another process finds a lock in while this one holds it: a lock
+// keeps out every other handle of the file, this process's own included, so
+// a second one taken here stands for another process (the end-to-end tests
+// start a second game).
+LockState stateElsewhere(const std::function<LockAttempt()>& take) {
+    const LockAttempt other = take();
+    if (other.state == LockState::Held) releaseLock(other.handle);
+    return other.state;
+}
+
+TEST_F(WindowsFiles, LocksHeldByOneProcessAtATime) {
+    const fs::path folder = dir() / "saves";
+    fs::create_directory(folder);
+    EXPECT_EQ(lockFolderItself(folder).state, LockState::Refused) << "Windows locks files, not folders";
+
+    const fs::path file = folder / "lock";
+    const LockAttempt byFile = lockFileAt(file);
+    ASSERT_EQ(byFile.state, LockState::Held) << byFile.reason;
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(stateElsewhere([&] { return lockFileAt(file); }), LockState::HeldElsewhere);
+    // Nothing can take the lock file away while it is held: it is open
+    // without the right to be deleted or renamed.
+    std::error_code ec;
+    EXPECT_FALSE(fs::remove(file, ec));
+    EXPECT_TRUE(ec);
+    fs::rename(file, folder / "lock.moved", ec);
+    EXPECT_TRUE(ec);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    releaseLock(byFile.handle);
+    EXPECT_EQ(stateElsewhere([&] { return lockFileAt(file); }), LockState::Held) << "released";
+
+    // A folder at the name is no lock file.
+    fs::create_directory(folder / "a-folder");
+    EXPECT_EQ(lockFileAt(folder / "a-folder").state, LockState::NotAFile);
+}
+
+}  // namespace
