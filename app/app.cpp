@@ -182,7 +182,7 @@ bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::u
     if (!windowCanBeSeen(flags)) return false;
     prepareFrame(pictures, g, frame);
     drawFrame(g, pictures, runs, frame);
-    SDL_RenderPresent(gRenderer);
+    presentFrame(gRenderer);
     return true;
 }
 

@@ -16,6 +16,15 @@
 // game lives on with the page, and there is nothing to end.
 bool runFrames(const std::function<bool()>& pass, std::uint32_t pauseMs);
 
+// Shows the frame drawn into renderer. On the desktop, SDL_RenderPresent.
+// In the browser, where SDL's software renderer draws into the page's 2D
+// canvas, only the bands of rows that changed since the frame shown before
+// go to the canvas, and a frame the same as that one goes nowhere, so the
+// browser has nothing to composite again; whatever clears the canvas (a new
+// size, a lost context) has the next frame shown whole. Other renderers
+// present as SDL does.
+void presentFrame(SDL_Renderer* renderer);
+
 // Makes lastSave run when the player's session ends while the window is open,
 // before the system ends the process: on Windows at the window's
 // WM_ENDSESSION (logoff, shutdown), the last the game hears before that; in

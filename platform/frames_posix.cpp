@@ -6,4 +6,6 @@ bool runFrames(const std::function<bool()>& pass, std::uint32_t pauseMs) {
     return true;
 }
 
+void presentFrame(SDL_Renderer* renderer) { SDL_RenderPresent(renderer); }
+
 void saveWhenSessionEnds(SDL_Window*, std::function<void()>) {}

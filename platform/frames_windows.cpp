@@ -35,6 +35,8 @@ bool runFrames(const std::function<bool()>& pass, std::uint32_t pauseMs) {
     return true;
 }
 
+void presentFrame(SDL_Renderer* renderer) { SDL_RenderPresent(renderer); }
+
 void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave) {
     const auto hwnd = static_cast<HWND>(
         SDL_GetPointerProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr));

@@ -85,16 +85,25 @@ const IDLE_S = 5;
 const MOST_CLOCK_CALLS_PER_FRAME = 50;
 const MOST_SPIN_SHARE = 0.05;  // of the profile's samples in the clock
 
+// An idle page puts less than this share of its canvas's pixels into it a
+// frame, on average: only what changed (Bob's walk), never the whole.
+const MOST_IDLE_SHARE_PUT = 0.25;
+
 // Put into every page before its own scripts: the canvas's pixel size after
-// each animation frame in which the game has run, the clock's calls and the
-// time spent in each frame's callbacks.
+// each animation frame in which the game has run, the clock's calls, the
+// time spent in each frame's callbacks and the pixels put into a 2D canvas.
 const FRAME_RECORDER = () => {
-  const record = { sizes: [], clockCalls: 0, callbackMs: 0, frames: 0 };
+  const record = { sizes: [], clockCalls: 0, callbackMs: 0, frames: 0, pixelsPut: 0 };
   window.pelterwickRecord = record;
   const now = performance.now.bind(performance);
   performance.now = () => {
     record.clockCalls++;
     return now();
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    record.pixelsPut += dirty.length === 4 ? Math.max(0, dirty[2]) * Math.max(0, dirty[3]) : image.width * image.height;
+    return put.call(this, image, x, y, ...dirty);
   };
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((stamp) => {
@@ -105,6 +114,20 @@ const FRAME_RECORDER = () => {
     const canvas = document.getElementById('canvas');
     if (canvas && window.Module && window.Module.calledRun) record.sizes.push([canvas.width, canvas.height]);
   });
+};
+
+// Run in the page: how many bytes of the canvas's pixels differ from the
+// frame the game last gave it (its copy in the page's memory), or why none
+// can be compared.
+const CANVAS_DIFFERENCE = () => {
+  const canvas = Module.canvas;
+  const at = Module._pelterwick_shown_pixels();
+  if (!at) return 'the game gave the canvas nothing';
+  const shown = HEAPU8.subarray(at, at + canvas.width * canvas.height * 4);
+  const drawn = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let differ = 0;
+  for (let i = 0; i < drawn.length; i++) if (drawn[i] !== shown[i]) differ++;
+  return differ;
 };
 
 const isPink = ([r, g, b]) => r > g + 60 && r > b + 40;
@@ -312,7 +335,49 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
       await tab.setView(width, height);
       await tab.waitFor(([w, h]) => Module.canvas.width === w && Module.canvas.height === h, LINE_TIMEOUT_MS,
         [width, height]);
+      // The resize cleared the canvas: the whole frame is put again, the
+      // HUD that did not change with it.
+      await waitForFrame(tab);
     }
+    assert.deepEqual(tab.exceptions, []);
+  });
+
+  // The next frame the game plays in the tab, and the one after it: the
+  // canvas then holds what the game gave it since any change of size.
+  async function twoFramesLater(tab) {
+    const frames = await tab.evaluate(() => window.pelterwickRecord.frames);
+    await tab.waitFor((seen) => window.pelterwickRecord.frames >= seen + 2, LINE_TIMEOUT_MS, frames);
+  }
+
+  it('gives its canvas only what changed, and the canvas shows every frame as drawn', { timeout: TEST_TIMEOUT_MS }, async () => {
+    const { tab } = await openGame();
+    assert.equal(await tab.evaluate(() => Module.pelterwickRenderer), 'software');
+    await sleep(1000);
+    const before = await tab.evaluate(() => ({ ...window.pelterwickRecord, sizes: null }));
+    await sleep(IDLE_S * 1000);
+    const after = await tab.evaluate(() => ({ ...window.pelterwickRecord, sizes: null }));
+    const canvasPixels = VIEW.width * VIEW.height;
+    const share = (after.pixelsPut - before.pixelsPut) / (after.frames - before.frames) / canvasPixels;
+    console.error(`  idle ${IDLE_S} s: ${(share * 100).toFixed(1)}% of the canvas put a frame`);
+    assert.ok(share < MOST_IDLE_SHARE_PUT, `${(share * 100).toFixed(1)}% of the canvas a frame`);
+    assert.equal(await tab.evaluate(CANVAS_DIFFERENCE), 0, 'the canvas after idle frames');
+    // Through a click that opens the shop, a resize and another ratio (each
+    // clearing the canvas) the canvas still shows the frames as drawn.
+    await tab.click(...SHOP_BUTTON);
+    await waitUntil(async () => colourNear(await tab.screenshot(), HIRE_KID_EDGE, OUTLINE),
+      LINE_TIMEOUT_MS, 'HIRE KID\'s edge after a click on SHOP', () => tab.printed());
+    assert.equal(await tab.evaluate(CANVAS_DIFFERENCE), 0, 'the canvas with the shop open');
+    for (const [width, height, ratio] of [[800, 450, 1], [800, 450, 2], [960, 540, 1.5]]) {
+      await tab.setView(width, height, ratio);
+      await tab.waitFor(([w, h]) => Module.canvas.width === w && Module.canvas.height === h, LINE_TIMEOUT_MS,
+        [Math.round(width * ratio), Math.round(height * ratio)]);
+      await twoFramesLater(tab);
+      assert.equal(await tab.evaluate(CANVAS_DIFFERENCE), 0, `the canvas at ${width} x ${height}, ratio ${ratio}`);
+    }
+    // Its size set again, even to the same, clears a canvas.
+    await tab.evaluate(() => { Module.canvas.width = Module.canvas.width; });
+    await twoFramesLater(tab);
+    assert.equal(await tab.evaluate(CANVAS_DIFFERENCE), 0, 'the canvas after its size was set again');
     assert.deepEqual(tab.exceptions, []);
   });
 

@@ -44,13 +44,16 @@ const EXECUTABLES = {
   firefox: { setting: 'PELTERWICK_FIREFOX', names: ['firefox-esr', 'firefox'] },
 };
 
-// Chromium headless with WebGL drawn in software (SwiftShader), on a fresh
-// profile that asks nothing and reaches out to no one: without the
-// networking flags, Chromium tries hosts a closed network refuses.
-// (puppeteer adds its own: no background networking, no sync, no first run.)
+// Chromium headless as it runs on a computer without a GPU: WebGL drawn in
+// software (SwiftShader), which Chromium offers only when asked, and the
+// page composited by Chromium's own software compositor (forcing ANGLE onto
+// SwiftShader would composite every frame through it too, at many times
+// the cost, which no browser does by itself); on a fresh profile that asks
+// nothing and reaches out to no one: without the networking flags, Chromium
+// tries hosts a closed network refuses. (puppeteer adds its own: no
+// background networking, no sync, no first run.)
 const CHROMIUM_ARGS = [
   '--enable-unsafe-swiftshader',
-  '--use-angle=swiftshader',
   '--disable-component-update',
   '--disable-quic',
   '--no-default-browser-check',

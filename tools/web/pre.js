@@ -355,6 +355,56 @@ if (!Module['instantiateWasm'] && typeof ReadableStream === 'function' &&
   };
 }
 
+// --- The picture -----------------------------------------------------------------
+
+// With SDL's software renderer the game gives the canvas only the bands of
+// rows that changed since its last frame (platform/frames_web.cpp), straight
+// from the page's memory. Whatever clears the canvas (a new width or height,
+// even the same one, or a lost context) has the next frame put whole.
+var pelterwickCanvasClears = 1;  // counts what cleared the canvas
+var pelterwickClearsShown = 0;   // ... when the last whole frame was put
+var pelterwickContext = null;
+function pelterwickWatchCanvas(canvas) {
+  ['width', 'height'].forEach(function (name) {
+    var size = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, name);
+    Object.defineProperty(canvas, name, {
+      configurable: true,
+      enumerable: true,
+      get: function () { return size.get.call(this); },
+      set: function (value) {
+        pelterwickCanvasClears++;
+        size.set.call(this, value);
+      }
+    });
+  });
+  ['contextlost', 'contextrestored'].forEach(function (name) {
+    canvas.addEventListener(name, function () { pelterwickCanvasClears++; });
+  });
+}
+if (Module['canvas']) pelterwickWatchCanvas(Module['canvas']);
+
+// Whether the frame the game puts now (width x height pixels) must be put
+// whole: the canvas was cleared since, or has another size.
+Module['pelterwickCanvasCleared'] = function (width, height) {
+  var canvas = Module['canvas'];
+  var cleared = pelterwickClearsShown !== pelterwickCanvasClears || canvas.width !== width ||
+                canvas.height !== height;
+  pelterwickClearsShown = pelterwickCanvasClears;
+  return cleared;
+};
+
+// Puts rows top to bottom (bottom excluded), columns left to right (right
+// excluded), of the frame at pixels (width pixels a row, four bytes each in
+// the canvas's order) into the canvas.
+Module['pelterwickShowBand'] = function (pixels, width, top, bottom, left, right) {
+  var canvas = Module['canvas'];
+  if (!pelterwickContext || pelterwickContext.canvas !== canvas) pelterwickContext = canvas.getContext('2d');
+  var rows = bottom - top;
+  var band = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels + top * width * 4, rows * width * 4),
+                           width, rows);
+  pelterwickContext.putImageData(band, 0, top, left, 0, right - left, rows);
+};
+
 // --- The start ---------------------------------------------------------------------
 
 // Dispatches a resize to the page whenever the device pixel ratio has
