@@ -4,24 +4,34 @@
 // console and exceptions, where its clicks and taps land (at device pixel
 // ratios 1 and 2), its screenshots, resizes, reloads, second tabs, a
 // browser restarted on the same profile, and that it ends the browser it
-// started.
+// started, with all the browser's helper processes, and its server, also
+// when it is stopped by a signal half-way (tests/web/stopped_driver.mjs).
 //
 //   node tests/web/driver.test.mjs --browser=chromium|firefox
 
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { WaitError, browserFromArguments, closeAll, launch, sameColour, serve } from '../../tools/web/browser.mjs';
+import {
+  WaitError, browserFromArguments, closeAll, groupMembers, launch, sameColour, serve, sleep, waitUntil,
+} from '../../tools/web/browser.mjs';
 
 const NAME = browserFromArguments();
-const PAGE_DIR = path.join(path.dirname(fileURLToPath(import.meta.url)), 'page');
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const PAGE_DIR = path.join(HERE, 'page');
+const STOPPED_DRIVER = path.join(HERE, 'stopped_driver.mjs');
 // How long the page may take to say a line, in ms.
 const LINE_TIMEOUT_MS = 15000;
 const TEST_TIMEOUT_MS = 120000;
+// How long a driver may take to start a browser and open a page, and to
+// end everything once stopped, in ms.
+const DRIVER_START_MS = 60000;
+const DRIVER_STOP_MS = 20000;
 const RED = [255, 0, 0];
 const BLUE = [0, 0, 255];
 const WHITE = [255, 255, 255];
@@ -29,16 +39,18 @@ const VIEW = { width: 800, height: 600 };
 
 const numbers = (line) => (line.match(/-?\d+/g) || []).map(Number);
 
+// Whether a process runs: there, and not ended and waiting for its parent
+// (or, once orphaned, for the system) to hear it.
 function isRunning(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
   } catch {
     return false;
   }
 }
 
-describe(`the browser driver in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 8 }, () => {
+describe(`the browser driver in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 12 }, () => {
   let server;
   let browser;
   before(async () => { server = await serve(PAGE_DIR); });
@@ -139,6 +151,7 @@ describe(`the browser driver in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 8 }, () =
         assert.match(await kept.version(), NAME === 'chromium' ? /Chrome\/\d+/ : /firefox\/\d+/i);
         await kept.close();
         assert.ok(!isRunning(kept.pid), `the browser ${kept.pid} still runs`);
+        assert.deepEqual(groupMembers(kept.pid), [], 'the browser\'s helper processes');
         assert.ok(!fs.existsSync(kept.temp));
       }
       assert.deepEqual(visits, ['visit 1', 'visit 2']);
@@ -148,4 +161,47 @@ describe(`the browser driver in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 8 }, () =
       fs.rmSync(profile, { recursive: true, force: true });
     }
   });
+
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    it(`ends its browser, the browser's helpers and its server when stopped by ${signal}`, { timeout: TEST_TIMEOUT_MS }, async () => {
+      const driver = spawn(process.execPath, [STOPPED_DRIVER, `--browser=${NAME}`], { stdio: ['ignore', 'pipe', 'inherit'] });
+      const ended = new Promise((resolve) => driver.once('exit', (code, killedBy) => resolve({ code, killedBy })));
+      let output = '';
+      driver.stdout.on('data', (chunk) => { output += chunk; });
+      let ids = null;
+      try {
+        ids = await waitUntil(() => {
+          if (driver.exitCode !== null) throw new Error(`the driver ended at start: ${driver.exitCode}`);
+          const line = output.split('\n').find((text) => text.startsWith('{'));
+          return line && JSON.parse(line);
+        }, DRIVER_START_MS, 'the driver\'s process ids');
+        assert.ok(groupMembers(ids.browser).length > 1, 'the browser runs with its helpers');
+        assert.ok(isRunning(ids.server), 'the server runs');
+        driver.kill(signal);
+        const end = await Promise.race([ended, sleep(DRIVER_STOP_MS).then(() => null)]);
+        assert.ok(end, `the driver still runs ${DRIVER_STOP_MS} ms after ${signal}`);
+        assert.deepEqual(end, { code: 128 + os.constants.signals[signal], killedBy: null });
+        // Killed, each is gone as soon as the system has heard of its end.
+        await waitUntil(() => groupMembers(ids.browser).length === 0, DRIVER_STOP_MS,
+          'the end of the browser and its helpers', () => `: ${groupMembers(ids.browser)} still run`);
+        await waitUntil(() => !isRunning(ids.server), DRIVER_STOP_MS, `the end of the server ${ids.server}`);
+        assert.ok(!fs.existsSync(ids.folder), 'the browser\'s folder');
+      } finally {
+        // Whatever a failure left: by the ids the driver gave.
+        if (driver.exitCode === null && driver.signalCode === null) {
+          driver.kill('SIGKILL');
+          await ended;
+        }
+        for (const [id, group] of ids ? [[-ids.browser, true], [ids.server, false]] : []) {
+          try {
+            process.kill(id, 'SIGKILL');
+          } catch {
+            // gone, as it should be
+          }
+          if (group) await waitUntil(() => groupMembers(-id).length === 0, DRIVER_STOP_MS, 'the browser\'s end');
+        }
+        if (ids) fs.rmSync(ids.folder, { recursive: true, force: true });
+      }
+    });
+  }
 });

@@ -5,10 +5,13 @@
 // waits for a console line or a condition with a deadline, clicks and taps
 // at points of the page, takes screenshots and reads their pixels, and
 // serves a folder over http on 127.0.0.1. Every process started here is
-// ended by its own process id.
+// ended by its own process id: a browser with all of its helper processes
+// (its process group, which it leads), also when whatever runs this is
+// stopped by SIGTERM, SIGINT or SIGHUP, and when it exits without closing
+// them.
 //
 //   const browser = await launch('firefox');
-//   const tab = await browser.open('http://127.0.0.1:8000/');
+//   const tab = await browser.newTab('http://127.0.0.1:8000/');
 //   await tab.waitForConsole(/^Save loaded!/, 10000);
 //   (await tab.screenshot()).pixel(10, 10);
 //   await browser.close();
@@ -94,6 +97,75 @@ export function findExecutable(name) {
     }
   }
   throw new Error(`no ${names.join(' or ')} on PATH (set ${setting})`);
+}
+
+// --- What this process started, and its end ---------------------------------
+
+// The browsers' process groups (each led by its browser, which puppeteer
+// starts detached) and the servers' processes still running, with the
+// folders made for them.
+const started = { groups: new Set(), children: new Set(), folders: new Set() };
+
+// The processes of a process group that still run (not ended and waiting
+// for their parent to hear it), from Linux's /proc; none without a /proc.
+export function groupMembers(group) {
+  const members = [];
+  let entries = [];
+  try {
+    entries = fs.readdirSync('/proc');
+  } catch {
+    return members;
+  }
+  for (const entry of entries) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (fields[0] !== 'Z' && Number(fields[2]) === group) members.push(Number(entry));  // state, pgrp
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return members;
+}
+
+function killGroup(group) {
+  try {
+    process.kill(-group, 'SIGKILL');
+  } catch {
+    // gone already
+  }
+}
+
+// Ends at once, by their ids, everything started here that still runs, and
+// removes the folders made for it: what a test that is stopped, or that
+// exits without closing, leaves behind otherwise.
+function endEverythingNow() {
+  for (const group of started.groups) killGroup(group);
+  started.groups.clear();
+  for (const child of started.children) {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  }
+  started.children.clear();
+  for (const folder of started.folders) fs.rmSync(folder, { recursive: true, force: true });
+  started.folders.clear();
+}
+
+// Stopped, this process ends what it started first, then itself, as the
+// signal would have ended it (puppeteer's own handlers would close the
+// browser and leave the process running on: they are off).
+const STOP_SIGNALS = ['SIGTERM', 'SIGINT', 'SIGHUP'];
+let watching = false;
+function watchForTheEnd() {
+  if (watching) return;
+  watching = true;
+  for (const signal of STOP_SIGNALS) {
+    process.on(signal, () => {
+      endEverythingNow();
+      process.exit(128 + os.constants.signals[signal]);
+    });
+  }
+  process.on('exit', endEverythingNow);
 }
 
 const isRoot = () => typeof process.getuid === 'function' && process.getuid() === 0;
@@ -290,6 +362,10 @@ export async function launch(name, options = {}) {
     protocolTimeout: COMMAND_TIMEOUT_MS,
     defaultViewport: null,
     args: [...(options.args || [])],
+    // Ended here (watchForTheEnd), browser and helpers alike.
+    handleSIGINT: false,
+    handleSIGTERM: false,
+    handleSIGHUP: false,
   };
   if (name === 'chromium') {
     settings.args.unshift(...CHROMIUM_ARGS);
@@ -314,7 +390,16 @@ export async function launch(name, options = {}) {
       ...(options.prefs || {}),
     };
   }
-  const browser = await puppeteer.launch(settings);
+  watchForTheEnd();
+  started.folders.add(temp);
+  let browser;
+  try {
+    browser = await puppeteer.launch(settings);
+  } catch (error) {
+    fs.rmSync(temp, { recursive: true, force: true });
+    started.folders.delete(temp);
+    throw error;
+  }
   return new Browser(name, browser, temp, profile);
 }
 
@@ -333,9 +418,10 @@ export class Browser {
     this.browser = browser;
     this.temp = temp;
     this.profile = profile;
-    this.pid = browser.process().pid;
+    this.pid = browser.process().pid;  // and its process group's id
     this.tabs = [];
     open.add(this);
+    started.groups.add(this.pid);
   }
 
   async version() {
@@ -360,8 +446,9 @@ export class Browser {
 
   // Ends the browser: asked to quit, as a player quitting it would (the
   // pages' unload handlers run, the profile gets the storage), then by its
-  // own process id if it does not go. Removes what it made, but a profile
-  // that was given.
+  // own process id if it does not go; its helper processes, which end a
+  // moment after it, are waited for, then ended by their group's id.
+  // Removes what it made, but a profile that was given.
   async close() {
     open.delete(this);
     const child = this.browser.process();
@@ -382,15 +469,23 @@ export class Browser {
       }
       await gone;
     }
+    const helpersGone = await waitUntil(() => groupMembers(this.pid).length === 0, STOP_TIMEOUT_MS, 'helpers')
+      .catch(() => false);
+    if (!helpersGone) killGroup(this.pid);
+    started.groups.delete(this.pid);
     fs.rmSync(this.temp, { recursive: true, force: true });
+    started.folders.delete(this.temp);
   }
 }
 
 // Serves folder with `python3 -m http.server` on a free port of 127.0.0.1,
 // as the game's README tells a player to: { url, close() }.
 export async function serve(folder) {
+  watchForTheEnd();
   const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
     { stdio: ['ignore', 'pipe', 'ignore'] });
+  started.children.add(server);
+  server.once('exit', () => started.children.delete(server));
   let output = '';
   server.stdout.on('data', (chunk) => { output += chunk; });
   const port = await waitUntil(() => {
@@ -403,6 +498,7 @@ export async function serve(folder) {
   });
   return {
     url: `http://127.0.0.1:${port}/`,
+    pid: server.pid,
     close: () => stopProcess(server),
   };
 }
