@@ -17,6 +17,8 @@ constexpr std::string_view kKeyField = "key=";
 constexpr std::string_view kRendererField = "renderer=";
 constexpr std::string_view kVendorField = "vendor=";
 constexpr std::string_view kDeviceField = "device=";
+// SDL's default renderer in a page with WebGL.
+constexpr std::string_view kPageRenderer = "opengles2";
 constexpr const char* kProbeWindowTitle = "Pelterwick device probe";
 constexpr int kProbeWindowSize = 1;
 
@@ -76,7 +78,9 @@ void runDeviceProbeIfAsked() {
 }
 
 std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
-    return parseDeviceRecord(readProbeAnswer(probe, kProbeWaitMs, kMaxDeviceRecordBytes), displayKey());
+    const std::string answer = readProbeAnswer(probe, kProbeWaitMs, kMaxDeviceRecordBytes);
+    if (std::optional<DrawingDevice> page = parsePageAnswer(answer)) return page;
+    return parseDeviceRecord(answer, displayKey());
 }
 
 std::string displayKey() { return recordValue(displayIdentity()); }
@@ -104,6 +108,15 @@ std::optional<DrawingDevice> parseDeviceRecord(std::string_view text, std::strin
     std::optional<std::string> device = field(text, kDeviceField);
     if (!renderer || !vendor || !device || renderer->empty()) return std::nullopt;
     return DrawingDevice{std::move(*renderer), std::move(*vendor), std::move(*device)};
+}
+
+std::optional<DrawingDevice> parsePageAnswer(std::string_view text) {
+    const std::optional<std::string_view> tag = takeLine(text);
+    if (!tag || *tag != kPageAnswerTag) return std::nullopt;
+    std::optional<std::string> vendor = field(text, kPageVendorField);
+    std::optional<std::string> device = field(text, kPageDeviceField);
+    if (!vendor || !device) return std::nullopt;
+    return DrawingDevice{std::string(kPageRenderer), std::move(*vendor), std::move(*device)};
 }
 
 std::optional<DrawingDevice> rememberedDevice() {

@@ -35,6 +35,11 @@ std::string formatDeviceRecord(std::string_view key, const DrawingDevice& d);
 // record or was written for another display.
 std::optional<DrawingDevice> parseDeviceRecord(std::string_view text, std::string_view key);
 
+// The device a page's answer names (platform/asking_process.h): SDL's
+// default renderer in a page with WebGL, opengles2, on the device the
+// browser named; nothing when the text is not a whole page's answer.
+std::optional<DrawingDevice> parsePageAnswer(std::string_view text);
+
 // The remembered device for this display, if any. Reads at most
 // kMaxDeviceRecordBytes of a regular file; anything else counts as none.
 std::optional<DrawingDevice> rememberedDevice();
@@ -45,7 +50,8 @@ std::optional<DrawingDevice> rememberedDevice();
 void runDeviceProbeIfAsked();
 
 // The answer of a probe started with wantAnswer (startDeviceProbe), waiting
-// at most kProbeWaitMs; nothing when it could not be had. Closes the pipe.
+// at most kProbeWaitMs, or the page's answer in the browser; nothing when it
+// could not be had. Closes the pipe.
 std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe);
 
 // The asking process's work, once it runs: SDL's default renderer on a

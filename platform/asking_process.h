@@ -73,8 +73,19 @@ ProcessId startAskingProcess(int answerFd);
 DeviceProbe startDeviceProbe(bool wantAnswer);
 
 // What a probe started with wantAnswer sends, read until it closes its
-// channel, at most maxBytes or waitMs; closes the channel.
+// channel, at most maxBytes or waitMs; closes the channel. In the browser,
+// which starts no process, the page's answer instead (kPageAnswerTag).
 std::string readProbeAnswer(DeviceProbe& probe, int waitMs, std::size_t maxBytes);
+
+// The page's answer, in the browser: what the browser names for the device
+// behind the page's WebGL, as the page read it before the game started
+// (WEBGL_debug_renderer_info), in lines of text: this tag, then
+// kPageVendorField and kPageDeviceField with the vendor's and the device's
+// names on one line each (both empty where the page has no WebGL). The game
+// reads it as the asking process's answer.
+inline constexpr std::string_view kPageAnswerTag = "PELTERWICK_PAGE_WEBGL_1";
+inline constexpr std::string_view kPageVendorField = "vendor=";
+inline constexpr std::string_view kPageDeviceField = "device=";
 
 // The platform's words for the display and the host that the remembered
 // answer belongs to: the video driver asked for, the Wayland and X displays

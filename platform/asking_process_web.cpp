@@ -1,20 +1,29 @@
 // The asking process in the browser: there is none, as a page cannot start
 // a program. The page asks instead (tools/web/pre.js, before the game
-// starts): which device draws its WebGL, by the name the browser gives for
+// starts) which device draws its WebGL, by the name the browser gives for
 // it (WEBGL_debug_renderer_info), which names SwiftShader, llvmpipe and
-// their kin where WebGL is drawn on the CPU. Its answer is the page's
-// record of the device, which the game reads as any other: it then chooses
-// as on the desktop, SDL's software renderer (into a 2D canvas) on a CPU
-// rasterizer and opengles2 on WebGL elsewhere. Where the page has no WebGL
-// at all, SDL's default choice falls back to the software renderer by
-// itself. See asking_process.h.
+// their kin where WebGL is drawn on the CPU; its answer is read here as the
+// page's answer (kPageAnswerTag) for the game to read as any other. Where
+// the page has no WebGL at all, SDL's default choice falls back to the
+// software renderer by itself. See asking_process.h.
 #include "platform/asking_process.h"
-
-#include "app/device_probe.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
+
+namespace {
+
+// A name the page read, on one line of printable text.
+std::string pageName(const char* script) {
+    std::string name = emscripten_run_script_string(script);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    }
+    return name;
+}
+
+}  // namespace
 
 void closeAnswerChannel(int) {}
 
@@ -26,12 +35,16 @@ ProcessId startAskingProcess(int) { return -1; }
 
 DeviceProbe startDeviceProbe(bool) { return {}; }
 
-std::string readProbeAnswer(DeviceProbe&, int, std::size_t) {
-    DrawingDevice d;
-    d.renderer = "opengles2";  // SDL's default renderer in a page with WebGL
-    d.vendor = emscripten_run_script_string("String((Module['pelterwickWebGL'] || {}).vendor || '')");
-    d.device = emscripten_run_script_string("String((Module['pelterwickWebGL'] || {}).renderer || '')");
-    return formatDeviceRecord(displayKey(), d);
+std::string readProbeAnswer(DeviceProbe&, int, std::size_t maxBytes) {
+    std::string answer(kPageAnswerTag);
+    answer += '\n';
+    answer += kPageVendorField;
+    answer += pageName("String((Module['pelterwickWebGL'] || {}).vendor || '')");
+    answer += '\n';
+    answer += kPageDeviceField;
+    answer += pageName("String((Module['pelterwickWebGL'] || {}).renderer || '')");
+    answer += '\n';
+    return answer.substr(0, maxBytes);
 }
 
 // Nothing is asked, so nothing is remembered.

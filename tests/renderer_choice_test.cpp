@@ -124,5 +124,40 @@ TEST(DeviceRecord, AnythingButAWholeRecordIsNone) {
     EXPECT_TRUE(parseDeviceRecord(whole, "k"));
 }
 
+// The browser's page answers with the names its WebGL gives, and the game
+// chooses from them as from the asking process's answer.
+TEST(DeviceRecord, APageAnswerNamesTheDeviceBehindWebGL) {
+    const auto page = [](const std::string& vendor, const std::string& device) {
+        return std::string(kPageAnswerTag) + "\n" + std::string(kPageVendorField) + vendor + "\n" +
+               std::string(kPageDeviceField) + device + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string vendor, device;
+        bool software;
+    } cases[] = {
+        {"headless Chromium", "Google Inc. (Google)",
+         "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
+        {"Firefox on llvmpipe", "Mozilla", "llvmpipe, or similar", true},
+        {"a GPU", "Google Inc. (NVIDIA)", "ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002503) Direct3D11 vs_5_0 ps_5_0, D3D11)",
+         false},
+        {"no WebGL: SDL falls back by itself", "", "", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DrawingDevice> d = parsePageAnswer(page(c.vendor, c.device));
+        ASSERT_TRUE(d.has_value()) << c.what;
+        EXPECT_EQ(d->renderer, "opengles2") << c.what;
+        EXPECT_EQ(d->vendor, c.vendor) << c.what;
+        EXPECT_EQ(d->device, c.device) << c.what;
+        EXPECT_EQ(wantsSoftwareRenderer(*d), c.software) << c.what;
+    }
+    const std::string whole = page("v", "d");
+    for (const std::string& text : {std::string(), whole.substr(0, whole.size() - 1),
+                                    formatDeviceRecord("k", DrawingDevice{"opengl", "v", "d"}),
+                                    std::string(kPageAnswerTag) + "\ndevice=d\nvendor=v\n"})
+        EXPECT_FALSE(parsePageAnswer(text)) << text;
+    EXPECT_FALSE(parseDeviceRecord(whole, displayKey())) << "a page's answer is no record";
+}
+
 
 }  // namespace

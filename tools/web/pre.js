@@ -30,7 +30,7 @@
 //   pelterwick_page_hide, where there is one, saves the last points.
 // - The drawing device: the page asks its WebGL which device draws it
 //   (Module.pelterwickWebGL, read by the game to choose its renderer; see
-//   app/device_probe_web.cpp), and ?renderer=software or ?renderer=opengles2
+//   platform/asking_process_web.cpp), and ?renderer=software or ?renderer=opengles2
 //   in the page's address names SDL's renderer (SDL_RENDER_DRIVER) instead.
 // - The download: Module.onDownloadProgress hears the bytes of the game's
 //   code (.wasm) and of its pictures and font (.data) as they arrive.
