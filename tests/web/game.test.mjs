@@ -16,7 +16,8 @@
 //   plays on; leaving the page saves; a save outlasts a restart of the
 //   browser; blocked site data, items the page did not write, a 3 MB
 //   unreadable save and a private window each end with the game playing
-//   and saving, and the page says when saves last for this run only;
+//   and saving, and the page says when saves last for this run only (a
+//   private window: Firefox only);
 // - the renderer: SDL's software one where WebGL is drawn on the CPU or
 //   missing, the one ?renderer= names otherwise;
 // - the idle page spends its frames in no busy wait;
@@ -24,6 +25,9 @@
 //
 //   node tests/web/game.test.mjs --browser=chromium|firefox --build=BUILD_WEB
 //        [--desktop-frame=pelterwick_desktop_frame --game-dir=BUILD/game]
+//
+// The HUD's text is held against the desktop's only with a desktop build
+// named; the private window is Firefox's case alone.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -438,8 +442,8 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
     assert.deepEqual(tab.exceptions, []);
   });
 
-  it('draws its HUD text the desktop\'s width to the pixel', { timeout: TEST_TIMEOUT_MS }, async (t) => {
-    if (!DESKTOP_FRAME || !GAME_DIR) return t.skip('no desktop build named (--desktop-frame, --game-dir)');
+  // With a desktop build named (./test names it).
+  if (DESKTOP_FRAME && GAME_DIR) it('draws its HUD text the desktop\'s width to the pixel', { timeout: TEST_TIMEOUT_MS }, async () => {
     const desktopPng = path.join(site, 'desktop-frame.png');
     execFileSync(path.resolve(DESKTOP_FRAME), [desktopPng], { cwd: GAME_DIR });
     const desktop = hudLines(new Png(fs.readFileSync(desktopPng)));
@@ -656,13 +660,10 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
     assert.deepEqual(tab.exceptions, []);
   });
 
-  it('says in a private window that its saves last this run only, and plays', { timeout: TEST_TIMEOUT_MS }, async (t) => {
-    if (NAME === 'chromium') {
-      // Chromium hides a private (incognito) window from its pages: the same
-      // storage, quota and file system as a normal one, only forgotten at
-      // the end; nothing a page may ask tells them apart.
-      return t.skip('Chromium gives its pages no sign of a private window');
-    }
+  // Firefox only: Chromium hides a private (incognito) window from its
+  // pages (the same storage, quota and file system as a normal one, only
+  // forgotten at the end), so nothing a page may ask tells them apart there.
+  if (NAME === 'firefox') it('says in a private window that its saves last this run only, and plays', { timeout: TEST_TIMEOUT_MS }, async () => {
     await browser.close();
     browser = await launch(NAME, { privateWindows: true });
     const { tab } = await openGame();
