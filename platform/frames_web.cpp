@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kBrowserFrameRate = 0;  // frames a second: 0 is the browser's own (requestAnimationFrame)
+constexpr int kFramesABrowserFrame = 1;  // passes are one browser frame apart
 
 constexpr std::string_view kCanvasRenderer = "software";  // SDL's renderer that draws into a 2D canvas
 
@@ -24,7 +25,18 @@ std::function<bool()> gPass;         // for the page's whole life
 std::function<void()> gSessionSave;  // run at every pagehide
 ShownFrame gShown;                   // what the canvas shows, when the game put it there
 
-void browserFrame() { gPass(); }
+// One pass a browser frame, whatever SDL asks: its WebGL renderer, made
+// without vsync, has the page's loop run from timers as fast as they come
+// (EM_TIMING_SETTIMEOUT) at its first look at the events, which would
+// draw frames the display never shows and keep a hidden tab drawing.
+void browserFrame() {
+    gPass();
+    int mode = 0;
+    int value = 0;
+    emscripten_get_main_loop_timing(&mode, &value);
+    if (mode != EM_TIMING_RAF || value != kFramesABrowserFrame)
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, kFramesABrowserFrame);
+}
 
 // Tells the page which of SDL's renderers draws the game ("software" into a
 // 2D canvas, "opengles2" on WebGL).

@@ -414,6 +414,30 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
       });
   }
 
+  // A laptop's page at 2 (a 1440 x 900 window) and a phone's at 3: the
+  // first frame's canvas is the page's CSS size times the ratio, whatever
+  // size the game starts at elsewhere, its text drawn as in the same page at 1.
+  for (const [view, ratio] of [[{ width: 1440, height: 813 }, 2], [{ width: 390, height: 844 }, 3]]) {
+    it(`has the screen's pixels from the first frame in a ${view.width} x ${view.height} page at a ratio of ${ratio}`,
+      { timeout: TEST_TIMEOUT_MS }, async () => {
+        const { tab } = await openGame({ view, ratio });
+        const sizes = await tab.evaluate(() => window.pelterwickRecord.sizes);
+        assert.deepEqual(sizes[0], [view.width * ratio, view.height * ratio], 'the first frame\'s canvas');
+        assert.ok(sizes.every(([w, h]) => w === view.width * ratio && h === view.height * ratio), `${sizes}`);
+        const other = await launch(NAME);
+        let atOne;
+        try {
+          atOne = pinkTextBox(await (await openGame({ view, ratio: 1, into: other })).tab.screenshot(), 1);
+        } finally {
+          await other.close();
+        }
+        const here = pinkTextBox(await tab.screenshot(), ratio);
+        assert.ok(Math.abs(here.height - ratio * atOne.height) <= ratio, `height ${here.height} at ${ratio}, ${atOne.height} at 1`);
+        assert.ok(Math.abs(here.width - ratio * atOne.width) <= 2 * ratio, `width ${here.width} at ${ratio}, ${atOne.width} at 1`);
+        assert.deepEqual(tab.exceptions, []);
+      });
+  }
+
   it('keeps the screen\'s pixels through other ratios, zoom and a phone\'s page', { timeout: TEST_TIMEOUT_MS }, async () => {
     const { tab } = await openGame();
     const followed = (width, height, ratio) => tab.waitFor(([w, h]) => Module.canvas.width === w && Module.canvas.height === h,
@@ -696,38 +720,43 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
     }
   });
 
-  it('spends its idle frames in no busy wait', { timeout: TEST_TIMEOUT_MS }, async () => {
-    const { tab } = await openGame();
-    const cdp = NAME === 'chromium' ? await tab.page.createCDPSession() : null;
-    if (cdp) {
-      await cdp.send('Profiler.enable');
-      await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
-      await cdp.send('Profiler.start');
-    }
-    const before = await tab.evaluate(() => ({ ...window.pelterwickRecord, sizes: null }));
-    await sleep(IDLE_S * 1000);
-    const after = await tab.evaluate(() => ({ ...window.pelterwickRecord, sizes: null }));
-    const frames = after.frames - before.frames;
-    const calls = (after.clockCalls - before.clockCalls) / frames;
-    const callbackShare = (after.callbackMs - before.callbackMs) / (IDLE_S * 1000);
-    console.error(`  idle ${IDLE_S} s: ${frames} frames, ${calls.toFixed(1)} clock calls a frame, ` +
-      `${(callbackShare * 100).toFixed(1)}% of the time in frame callbacks`);
-    assert.ok(frames > 0, 'the page drew frames');
-    assert.ok(calls < MOST_CLOCK_CALLS_PER_FRAME, `${calls} clock calls a frame`);
-    if (cdp) {
-      const { profile } = await cdp.send('Profiler.stop');
-      const selfSamples = new Map(profile.nodes.map((node) => [node.id, node]));
-      const counts = new Map();
-      for (const id of profile.samples) counts.set(id, (counts.get(id) || 0) + 1);
-      let inClock = 0;
-      for (const [id, count] of counts) {
-        if (/emscripten_get_now|nanosleep|SDL_DelayPrecise/.test(selfSamples.get(id).callFrame.functionName)) inClock += count;
+  // With each renderer the browser can draw with: SDL's software one, and
+  // opengles2 where there is WebGL (SDL's imitated vsync spun there).
+  for (const renderer of NAME === 'chromium' ? ['software', 'opengles2'] : ['software']) {
+    it(`spends its idle frames in no busy wait with the ${renderer} renderer`, { timeout: TEST_TIMEOUT_MS }, async () => {
+      const { tab } = await openGame({ url: `${server.url}?renderer=${renderer}` });
+      assert.equal(await tab.evaluate(() => Module.pelterwickRenderer), renderer);
+      const cdp = NAME === 'chromium' ? await tab.page.createCDPSession() : null;
+      if (cdp) {
+        await cdp.send('Profiler.enable');
+        await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+        await cdp.send('Profiler.start');
       }
-      const share = inClock / profile.samples.length;
-      console.error(`  profile: ${profile.samples.length} samples, ${(share * 100).toFixed(2)}% in the clock`);
-      assert.ok(share < MOST_SPIN_SHARE, `${(share * 100).toFixed(1)}% of the samples in the clock`);
-    }
-  });
+      const before = await tab.evaluate(() => ({ ...window.pelterwickRecord, sizes: null }));
+      await sleep(IDLE_S * 1000);
+      const after = await tab.evaluate(() => ({ ...window.pelterwickRecord, sizes: null }));
+      const frames = after.frames - before.frames;
+      const calls = (after.clockCalls - before.clockCalls) / frames;
+      const callbackShare = (after.callbackMs - before.callbackMs) / (IDLE_S * 1000);
+      console.error(`  idle ${IDLE_S} s, ${renderer}: ${frames} frames, ${calls.toFixed(1)} clock calls a frame, ` +
+        `${(callbackShare * 100).toFixed(1)}% of the time in frame callbacks`);
+      assert.ok(frames > 0, 'the page drew frames');
+      assert.ok(calls < MOST_CLOCK_CALLS_PER_FRAME, `${calls} clock calls a frame`);
+      if (cdp) {
+        const { profile } = await cdp.send('Profiler.stop');
+        const selfSamples = new Map(profile.nodes.map((node) => [node.id, node]));
+        const counts = new Map();
+        for (const id of profile.samples) counts.set(id, (counts.get(id) || 0) + 1);
+        let inClock = 0;
+        for (const [id, count] of counts) {
+          if (/emscripten_get_now|nanosleep|SDL_DelayPrecise/.test(selfSamples.get(id).callFrame.functionName)) inClock += count;
+        }
+        const share = inClock / profile.samples.length;
+        console.error(`  profile: ${profile.samples.length} samples, ${(share * 100).toFixed(2)}% in the clock`);
+        assert.ok(share < MOST_SPIN_SHARE, `${(share * 100).toFixed(1)}% of the samples in the clock`);
+      }
+    });
+  }
 
   it('shows the download\'s progress while it loads', { timeout: TEST_TIMEOUT_MS }, async () => {
     // A slow connection: about three seconds for the whole download.
