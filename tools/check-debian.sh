@@ -81,6 +81,14 @@ mount_in_root sysfs sysfs /sys
 mount_in_root bind /dev /dev
 mount_in_root devpts devpts /dev/pts -o newinstance,ptmxmode=0666,mode=620
 mount_in_root tmpfs tmpfs /dev/shm -o mode=1777
+# The certificate authorities this machine trusts besides Debian's (a
+# network that inspects HTTPS brings its own): the root's HTTPS clients
+# (npm) trust them as the machine's do.
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    in_root update-ca-certificates >>"$log" 2>&1 || die "update-ca-certificates failed (see $log)"
+fi
 
 # --- 2. The clone, in root's home (mode 700) --------------------------------
 if [ -e "$repo" ]; then
