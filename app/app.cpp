@@ -98,7 +98,7 @@ bool startUp(App& app) {
     guardStandardStreams();
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
-    if (lockSaveFolder(app.saves.lock).outcome == LockOutcome::HeldElsewhere) {
+    if (lockSaveFolder(app.saves.disk.folderLock).outcome == LockOutcome::HeldElsewhere) {
         reportAlreadyRunning();
         return false;
     }
@@ -232,6 +232,7 @@ void releaseAll(App& app) {
 
 bool shutDown(App& app) {
     awaitSplatFrames(app);  // a game ended at once still reports a missing animation
+    app.saves.disk.holderPatienceMs = kLastSaveHolderPatienceMs;
     const bool saved = saveGame(app.saves, app.game.progress);  // after the writer's queued saves
     stopSaveWriter(app.saves);
     releaseAll(app);

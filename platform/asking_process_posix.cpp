@@ -193,6 +193,5 @@ std::filesystem::path deviceRecordPath() {
     return {};
 }
 
-ProcessId currentProcessId() { return ::getpid(); }
 
 void closeAnswerChannel(int fd) { ::close(fd); }

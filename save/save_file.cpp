@@ -37,7 +37,7 @@ void reportLinkToNowhere(const std::filesystem::path& path) {
 
 Saves::~Saves() {
     stopSaveWriter(writer);
-    releaseFolderLock(lock);
+    releaseFolderLock(disk.folderLock);
 }
 
 bool saveGame(Saves& saves, const SaveData& progress) {
