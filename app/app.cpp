@@ -3,13 +3,14 @@
 
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "app/renderer_choice.h"
+#include "platform/box_process.h"
+#include "platform/console.h"
 #include "platform/frames.h"
 #include "platform/process.h"
-#include "app/renderer_choice.h"
 #include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/text.h"
-#include "platform/console.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
@@ -19,6 +20,7 @@
 #include <SDL3_ttf/SDL_ttf.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -73,19 +75,29 @@ bool takeBobPictures(App& app) {
     return false;
 }
 
-// Says that another game holds the save folder: on stderr, and in a box
-// with an OK button where a display can show one, waiting until it is
-// closed. Without a display the box call fails at once.
-void reportAlreadyRunning() {
-    writeLine(std::cerr, kAlreadyRunning);
-    // The box waits for its button; an end signal meanwhile ends the copy at
-    // once, and one that came already leaves no box to show.
-    if (!releaseEndSignals()) return;
+// The box of a copy that does not start: the same words as its line, an OK
+// button, waiting until it is closed. Without a display it fails at once.
+void showAlreadyRunningBox() {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kWindowTitle, kAlreadyRunning, nullptr);
     SDL_Quit();
 }
 
+// Says that another game holds the save folder: on stderr, and in a box
+// where a display can show one. An end signal meanwhile ends the box with
+// the copy, and one that came already leaves no box to show.
+void reportAlreadyRunning() {
+    writeLine(std::cerr, kAlreadyRunning);
+    showBoxUntilClosed(showAlreadyRunningBox);
+}
+
 }  // namespace
+
+void runMessageBoxIfAsked() {
+    if (!takeBoxRole()) return;
+    SDL_SetAppMetadata(kWindowTitle, PELTERWICK_VERSION, PELTERWICK_APP_ID);
+    showAlreadyRunningBox();
+    std::_Exit(0);
+}
 
 bool startUp(App& app) {
     // Before anything of SDL's: every window of the game, the message box
