@@ -40,6 +40,7 @@ set(PELTERWICK_E2E_TESTS
   early_end         # SIGTERM, SIGINT or SIGHUP at any moment of start-up: the orderly end, exit 0
   foreign_files     # strays at the lock's name, a save mounted late or synced in: nothing lost
   stalled_console   # a pipe nobody reads for 60 s: the game plays and saves on, SIGTERM ends it, the lines come back with their count
+  full_disk         # a full disk: NOT SAVED and why in the HUD until a save works again
 )
 
 # In a sanitizer build the game runs with LeakSanitizer, its check made at
