@@ -3,13 +3,14 @@
 
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "app/renderer_choice.h"
+#include "platform/box_process.h"
+#include "platform/console.h"
 #include "platform/frames.h"
 #include "platform/process.h"
-#include "app/renderer_choice.h"
 #include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/text.h"
-#include "platform/console.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
@@ -19,6 +20,7 @@
 #include <SDL3_ttf/SDL_ttf.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -38,6 +40,7 @@ constexpr const char* kSplatFile = "tomato-splat.gif";
 constexpr const char* kAlreadyRunning = "Pelterwick is already running.";
 // The browser's video driver, whose window is the page's canvas, sized by the page.
 constexpr std::string_view kPageSizedVideoDriver = "emscripten";
+constexpr const char* kDisplayGone = "The connection to the display is gone: the game ends with its last save.";
 // A window with any of these shows none of its pixels: its frames are not drawn.
 constexpr SDL_WindowFlags kUnseenWindowFlags =
     SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
@@ -53,7 +56,7 @@ std::uint32_t randomSeed() {
 // A start-up step failed: its line (the prefix and SDL's error text),
 // everything made so far released, and false for startUp to return.
 bool failStartUp(App& app, const std::string& prefix) {
-    std::cerr << prefix << SDL_GetError() << "\n";
+    writeLine(std::cerr, prefix + SDL_GetError());
     releaseAll(app);
     return false;
 }
@@ -72,23 +75,33 @@ bool takeBobPictures(App& app) {
     app.pictures.bobIdleTexture = textureOf(bob.idle);
     app.pictures.bobEatTexture = textureOf(bob.eat);
     if (app.pictures.bobIdleTexture && app.pictures.bobEatTexture) return true;
-    std::cerr << "Could not load Bob's images: " << error << "\n";
+    writeLine(std::cerr, "Could not load Bob's images: " + error);
     return false;
 }
 
-// Says that another game holds the save folder: on stderr, and in a box
-// with an OK button where a display can show one, waiting until it is
-// closed. Without a display the box call fails at once.
-void reportAlreadyRunning() {
-    writeLine(std::cerr, kAlreadyRunning);
-    // The box waits for its button; an end signal meanwhile ends the copy at
-    // once, and one that came already leaves no box to show.
-    if (!releaseEndSignals()) return;
+// The box of a copy that does not start: the same words as its line, an OK
+// button, waiting until it is closed. Without a display it fails at once.
+void showAlreadyRunningBox() {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kWindowTitle, kAlreadyRunning, nullptr);
     SDL_Quit();
 }
 
+// Says that another game holds the save folder: on stderr, and in a box
+// where a display can show one. An end signal meanwhile ends the box with
+// the copy, and one that came already leaves no box to show.
+void reportAlreadyRunning() {
+    writeLine(std::cerr, kAlreadyRunning);
+    showBoxUntilClosed(showAlreadyRunningBox);
+}
+
 }  // namespace
+
+void runMessageBoxIfAsked() {
+    if (!takeBoxRole()) return;
+    SDL_SetAppMetadata(kWindowTitle, PELTERWICK_VERSION, PELTERWICK_APP_ID);
+    showAlreadyRunningBox();
+    std::_Exit(0);
+}
 
 bool startUp(App& app) {
     // Before anything of SDL's: every window of the game, the message box
@@ -99,9 +112,10 @@ bool startUp(App& app) {
     // in main) stay in place: SDL installs none of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     guardStandardStreams();
+    sendSdlMessagesToConsole();  // SDL's own lines never make the game wait either
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
-    if (lockSaveFolder(app.saves.lock).outcome == LockOutcome::HeldElsewhere) {
+    if (lockSaveFolder(app.saves.disk.folderLock).outcome == LockOutcome::HeldElsewhere) {
         reportAlreadyRunning();
         return false;
     }
@@ -115,7 +129,7 @@ bool startUp(App& app) {
         probe = startDeviceProbe(!knownDevice);
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
-        std::cerr << "SDL error: " << SDL_GetError() << "\n";
+        writeLine(std::cerr, std::string("SDL error: ") + SDL_GetError());
         return false;  // nothing made yet
     }
     app.sdlStarted = true;
@@ -143,6 +157,12 @@ bool startUp(App& app) {
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
     saveWhenSessionEnds(app.window, [&app] { saveGame(app.saves, app.game.progress); });
+    endWhenDisplayGoes([&app] {
+        writeLine(std::cerr, kDisplayGone);
+        const bool saved = saveGame(app.saves, app.game.progress);
+        stopSaveWriter(app.saves);
+        return saved;
+    });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;
@@ -241,6 +261,7 @@ void releaseAll(App& app) {
 
 bool shutDown(App& app) {
     awaitSplatFrames(app);  // a game ended at once still reports a missing animation
+    app.saves.disk.holderPatienceMs = kLastSaveHolderPatienceMs;
     const bool saved = saveGame(app.saves, app.game.progress);  // after the writer's queued saves
     stopSaveWriter(app.saves);
     releaseAll(app);

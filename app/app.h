@@ -31,6 +31,10 @@ struct App {
     bool ttfStarted = false;       // TTF_Init succeeded
 };
 
+// In a process the game started to show a copy's message box: shows the box
+// and ends the process once it is closed. Nothing in any other process.
+void runMessageBoxIfAsked();
+
 // First makes sure that the console can never end the game (closed standard
 // streams, a closed pipe); then that no other game runs on the save folder,
 // holding its lock for the rest of the process (another game there:

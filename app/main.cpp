@@ -16,6 +16,7 @@ App gApp;  // for the process's whole life: in the browser it outlives main
 
 int main(int, char**) {
     runDeviceProbeIfAsked();  // the game started anew to ask for its drawing device ends here
+    runMessageBoxIfAsked();   // and the one started to show a copy's message box
     // Before anything of the game's: a SIGTERM, SIGINT or SIGHUP from here on
     // ends the game in order, with its last save.
     catchEndSignals();

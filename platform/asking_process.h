@@ -10,6 +10,8 @@
 // program) implement it.
 #pragma once
 
+#include "platform/process.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +27,6 @@ inline constexpr std::string_view kProbeAnswers = "answer";          // answers 
 inline constexpr std::string_view kProbeInBackground = "background";  // answers nobody, lowest priority
 inline constexpr unsigned kProbeGiveUpS = 20;  // the asking process ends itself after this
 
-// A process as the platform numbers it; -1 for none.
-using ProcessId = std::int64_t;
 
 // A started asking process, as far as the game waits for it: the read end of
 // its answer's channel, closed when the answer is read or when the probe is
@@ -98,6 +98,3 @@ std::string displayIdentity();
 // systems; %LOCALAPPDATA%\Pelterwick\drawing-device on Windows. Empty when
 // there is no such folder (and in the browser, which never asks).
 std::filesystem::path deviceRecordPath();
-
-// This process's id, as the platform numbers processes.
-ProcessId currentProcessId();

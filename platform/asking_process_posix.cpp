@@ -3,32 +3,28 @@
 // its own footing once it runs. See asking_process.h.
 #include "platform/asking_process.h"
 
+#include "platform/own_program_posix.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 constexpr const char* kRecordDir = "pelterwick";
 constexpr const char* kRecordName = "drawing-device";
-constexpr const char* kOwnProgram = "/proc/self/exe";  // the running program, even once replaced on disk
 constexpr const char* kNullDevice = "/dev/null";
 constexpr int kAnswerFd = STDERR_FILENO + 1;  // the answer's channel in the asking process
 constexpr int kLowestPriority = 19;           // nice value
@@ -37,16 +33,6 @@ constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILE
 std::string envOr(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-// This process's environment with the asking process's mark set to mode.
-std::vector<std::string> markedEnvironment(std::string_view mode) {
-    const std::string prefix = std::string(kProbeModeVariable) + "=";
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
-    env.push_back(prefix + std::string(mode));
-    return env;
 }
 
 // Waits for a started process's end on a thread of its own, so that it
@@ -60,40 +46,6 @@ void reapWhenDone(pid_t pid) {
     } catch (const std::system_error&) {
         // No thread to be had: the process is reaped when the game ends.
     }
-}
-
-// The spawn itself: standard streams on /dev/null, the channel (if any) on
-// kAnswerFd and no other descriptor, no blocked signal, SIGALRM's default
-// action (the asking process gives up by it).
-pid_t spawnAsker(int channel, char* const* envp) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
-    if (::posix_spawnattr_init(&attributes) != 0) {
-        ::posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    bool ready = true;
-    for (const int fd : kStandardDescriptors)
-        ready = ready && ::posix_spawn_file_actions_addopen(&actions, fd, kNullDevice,
-                                                            fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0) == 0;
-    if (channel >= 0) ready = ready && ::posix_spawn_file_actions_adddup2(&actions, channel, kAnswerFd) == 0;
-    ready = ready && ::posix_spawn_file_actions_addclosefrom_np(&actions, channel >= 0 ? kAnswerFd + 1 : kAnswerFd) == 0;
-    sigset_t noSignals;
-    sigset_t defaults;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGALRM);
-    ready = ready && ::posix_spawnattr_setsigmask(&attributes, &noSignals) == 0 &&
-            ::posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-            ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-    std::string program = kOwnProgram;
-    char* const argv[] = {program.data(), nullptr};
-    pid_t pid = -1;
-    if (ready && ::posix_spawn(&pid, kOwnProgram, &actions, &attributes, argv, envp) != 0) pid = -1;
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return ready ? pid : -1;
 }
 
 }  // namespace
@@ -132,11 +84,12 @@ ProcessId startAskingProcess(int answerFd) {
         channel = ::fcntl(answerFd, F_DUPFD_CLOEXEC, kAnswerFd + 1);
         if (channel < 0) return -1;
     }
-    std::vector<std::string> env = markedEnvironment(answerFd >= 0 ? kProbeAnswers : kProbeInBackground);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = spawnAsker(channel, envp.data());
+    OwnProgramStart start;
+    start.markVariable = kProbeModeVariable;
+    start.markValue = answerFd >= 0 ? kProbeAnswers : kProbeInBackground;
+    start.channel = answerFd >= 0 ? channel : -1;
+    start.channelFd = kAnswerFd;
+    const pid_t pid = startOwnProgram(start);
     if (channel != answerFd) ::close(channel);
     if (pid < 0) return -1;
     reapWhenDone(pid);
@@ -193,6 +146,5 @@ std::filesystem::path deviceRecordPath() {
     return {};
 }
 
-ProcessId currentProcessId() { return ::getpid(); }
 
 void closeAnswerChannel(int fd) { ::close(fd); }

@@ -52,4 +52,3 @@ std::string displayIdentity() { return "video=web"; }
 
 std::filesystem::path deviceRecordPath() { return {}; }
 
-ProcessId currentProcessId() { return 0; }

@@ -205,6 +205,5 @@ std::filesystem::path deviceRecordPath() {
     return *cache / kRecordDir / kRecordName;
 }
 
-ProcessId currentProcessId() { return static_cast<ProcessId>(::GetCurrentProcessId()); }
 
 void closeAnswerChannel(int fd) { ::_close(fd); }

@@ -72,27 +72,50 @@ enum class ReplaceStep {
              // later runs refused it (the browser's, for the web page)
 };
 
+// What stopped a write, as far as a player can act on it.
+enum class FileTrouble {
+    None,      // nothing: it was written
+    Full,      // the disk (or the quota) is full
+    ReadOnly,  // the folder or the file may not be written
+    InUse,     // another program holds the file (Windows)
+    Taken,     // the temporary name was taken (an exclusive name only)
+    Other,     // any other reason
+};
+
+// How an atomic replace treats what stands at its temporary name.
+enum class TempName {
+    Reuse,      // the game's own name in its own folder: whatever stands there is removed first
+    Exclusive,  // a name of its own beside another program's files: nothing there is ever touched
+};
+
 struct ReplaceResult {
     ReplaceStep step = ReplaceStep::Done;
     std::string reason;     // the system's words, unless Done
     FileIdentity identity;  // of the new file, once it is written
     int syncs = 0;          // syncs to disk this step made: the file's, then its folder's
+    FileTrouble trouble = FileTrouble::None;  // unless Done
 };
+
+// The longest a rename may wait for another program that holds its target
+// open, where the system refuses it meanwhile (Windows), ms.
+inline constexpr int kHolderPatienceMs = 200;
 
 // A file written beside its target and not yet renamed over it.
 struct StagedFile {
     std::filesystem::path target;  // the file it is to replace
     std::filesystem::path temp;    // where it is written meanwhile
     bool pending = false;          // temp holds it and must be renamed or removed
+    int holderPatienceMs = kHolderPatienceMs;  // how long the rename may wait for a holder
 };
 
-// The first half of an atomic replace: temp is created afresh (whatever an
-// earlier run left at its name is removed first; it is never opened through
-// a link), contents written to it, synced to disk and closed. On Done,
-// staged holds it until commitReplacement or discardReplacement; on failure
-// nothing is left at temp.
+// The first half of an atomic replace: temp is created afresh, never opened
+// through a link (with TempName::Reuse whatever an earlier run left at its
+// name is removed first; with Exclusive a name that is taken stops it with
+// FileTrouble::Taken, nothing touched), contents written to it, synced to
+// disk and closed. On Done, staged holds it until commitReplacement or
+// discardReplacement; on failure nothing of it is left at temp.
 ReplaceResult stageReplacement(const std::filesystem::path& target, const std::filesystem::path& temp,
-                               std::string_view contents, StagedFile& staged);
+                               std::string_view contents, StagedFile& staged, TempName name = TempName::Reuse);
 
 // The second half: the staged file renamed over its target, then the
 // target's folder synced, so that the rename outlives a power cut. On

@@ -32,12 +32,26 @@ FileIdentity identityOf(const struct stat& st) {
     return id;
 }
 
-// Creates temp afresh: whatever stands at its name (a file of another owner,
-// a link, an empty folder) is removed first, and the new file is created
-// exclusively, never through a link. -1 with errno when that cannot be done.
-int createFresh(const std::filesystem::path& temp) {
-    if (::unlink(temp.c_str()) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(temp.c_str());
+// Creates temp afresh, exclusively and never through a link; with Reuse
+// whatever stands at its name (a file of another owner, a link, an empty
+// folder) is removed first. -1 with errno when that cannot be done.
+int createFresh(const std::filesystem::path& temp, TempName name) {
+    if (name == TempName::Reuse && ::unlink(temp.c_str()) != 0 && (errno == EISDIR || errno == EPERM))
+        ::rmdir(temp.c_str());
     return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+}
+
+FileTrouble troubleOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FileTrouble::Full;
+    case EROFS:
+    case EACCES:
+    case EPERM: return FileTrouble::ReadOnly;
+    case EEXIST: return FileTrouble::Taken;
+    default: return FileTrouble::Other;
+    }
 }
 
 // Reasons a file system gives for making no hard link where a rename would
@@ -115,26 +129,26 @@ FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes)
 }
 
 ReplaceResult stageReplacement(const std::filesystem::path& target, const std::filesystem::path& temp,
-                               std::string_view contents, StagedFile& staged) {
-    staged = StagedFile{target, temp, false};
-    const int fd = createFresh(temp);
-    if (fd < 0) return {ReplaceStep::Open, errnoText(errno), {}, 0};
+                               std::string_view contents, StagedFile& staged, TempName name) {
+    staged = StagedFile{target, temp, false, staged.holderPatienceMs};
+    const int fd = createFresh(temp, name);
+    if (fd < 0) return {ReplaceStep::Open, errnoText(errno), {}, 0, troubleOf(errno)};
     int syncs = 0;
     int error = writeAll(fd, contents) ? 0 : (errno != 0 ? errno : EIO);
     if (error == 0 && syncDescriptor(fd, syncs) != 0) error = errno;
     struct stat st {};
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return endStage(staged, {ReplaceStep::Write, errnoText(error), {}, syncs});
+    if (error != 0) return endStage(staged, {ReplaceStep::Write, errnoText(error), {}, syncs, troubleOf(error)});
     return endStage(staged, {ReplaceStep::Done, {}, identityOf(st), syncs});
 }
 
 ReplaceResult commitReplacement(StagedFile& staged) {
-    if (!takePending(staged)) return {ReplaceStep::Rename, errnoText(ENOENT), {}, 0};
+    if (!takePending(staged)) return {ReplaceStep::Rename, errnoText(ENOENT), {}, 0, FileTrouble::Other};
     if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
         const int error = errno;
         removeFile(staged.temp);
-        return {ReplaceStep::Rename, errnoText(error), {}, 0};
+        return {ReplaceStep::Rename, errnoText(error), {}, 0, troubleOf(error)};
     }
     int syncs = 0;
     syncFolder(staged.target.parent_path(), syncs);

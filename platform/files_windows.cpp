@@ -19,8 +19,8 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A replace the system refuses for a moment (a virus scanner or an indexer
-// holds the target open) is tried again, this often, this far apart.
-constexpr int kReplaceTries = 10;
+// holds the target open) is tried again this far apart, for as long as the
+// staged file's patience lasts.
 constexpr auto kReplaceRetryGap = std::chrono::milliseconds(20);
 constexpr std::uint64_t kTicksPerSecond = 10000000;          // FILETIME counts 100 ns
 constexpr std::uint64_t kEpochGapSeconds = 11644473600ULL;  // from 1601 to 1970
@@ -32,6 +32,24 @@ bool isMissing(DWORD error) {
 }
 
 bool isTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+// What a rename over a file another program holds open meets (Wine says
+// access denied, Windows a sharing violation).
+bool heldByAnother(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+FileTrouble troubleOf(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FileTrouble::Full;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return FileTrouble::ReadOnly;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return FileTrouble::InUse;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return FileTrouble::Taken;
+    default: return FileTrouble::Other;
+    }
+}
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
     FileIdentity id;
@@ -161,13 +179,16 @@ FileIdentity fileIdentity(const std::filesystem::path& path) {
 }
 
 ReplaceResult stageReplacement(const std::filesystem::path& target, const std::filesystem::path& temp,
-                               std::string_view contents, StagedFile& staged) {
-    staged = StagedFile{target, temp, false};
-    clearName(temp);
+                               std::string_view contents, StagedFile& staged, TempName name) {
+    staged = StagedFile{target, temp, false, staged.holderPatienceMs};
+    if (name == TempName::Reuse) clearName(temp);
     // CREATE_NEW: a file of its own, never an earlier one nor through a link;
     // the handle is not inherited by any program the game starts.
     Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) return {ReplaceStep::Open, errorText(::GetLastError()), {}, 0};
+    if (!file.ok()) {
+        const DWORD error = ::GetLastError();
+        return {ReplaceStep::Open, errorText(error), {}, 0, troubleOf(error)};
+    }
     DWORD error = 0;
     const bool written = writeAllWith(
         [&](const char* data, std::size_t size) -> std::ptrdiff_t {
@@ -189,28 +210,30 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
         Handle look(openToLookAt(temp));
         if (!look.ok() || !::GetFileInformationByHandle(look.h, &info)) error = ::GetLastError();
     }
-    if (error != 0) return endStage(staged, {ReplaceStep::Write, errorText(error), {}, syncs});
+    if (error != 0) return endStage(staged, {ReplaceStep::Write, errorText(error), {}, syncs, troubleOf(error)});
     return endStage(staged, {ReplaceStep::Done, {}, identityOf(info), syncs});
 }
 
 ReplaceResult commitReplacement(StagedFile& staged) {
-    if (!takePending(staged)) return {ReplaceStep::Rename, errorText(ERROR_FILE_NOT_FOUND), {}, 0};
+    if (!takePending(staged)) return {ReplaceStep::Rename, errorText(ERROR_FILE_NOT_FOUND), {}, 0, FileTrouble::Other};
     // Write-through: the move is on disk when the call returns, which is what
     // syncing the folder does elsewhere; it counts as that second sync.
     DWORD error = 0;
-    for (int attempt = 0; attempt < kReplaceTries; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(staged.holderPatienceMs);
+    for (;;) {
         if (::MoveFileExW(staged.temp.c_str(), staged.target.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             error = 0;
             break;
         }
         error = ::GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+        if (!heldByAnother(error) || std::chrono::steady_clock::now() >= giveUp) break;
         std::this_thread::sleep_for(kReplaceRetryGap);
     }
     if (error != 0) {
         removeFile(staged.temp);
-        return {ReplaceStep::Rename, errorText(error), {}, 0};
+        return {ReplaceStep::Rename, errorText(error), {}, 0,
+                heldByAnother(error) ? FileTrouble::InUse : troubleOf(error)};
     }
     return {ReplaceStep::Done, {}, fileIdentity(staged.target), 1};
 }

@@ -4,16 +4,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr const char* kSystemLocks = "/proc/locks";
 // Never through a link, never waiting on a FIFO, never out of this process.
 constexpr int kLockOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
@@ -31,12 +36,35 @@ LockAttempt flockHeld(int fd) {
     return {LockState::Refused, kNoLock, errnoText(error)};
 }
 
+// Whether the system lists a lock held on the folder itself (Linux's
+// /proc/locks: "id: FLOCK ADVISORY WRITE pid major:minor:inode start end",
+// the device's numbers in hexadecimal). False where it keeps no such list.
+bool heldOnTheSystem(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    std::ifstream locks(kSystemLocks);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string id, kind, mode, access, pid, where;
+        if (!(fields >> id >> kind >> mode >> access >> pid >> where) || kind != "FLOCK") continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 LockAttempt lockFolderItself(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {LockState::Refused, kNoLock, errnoText(errno)};
-    return flockHeld(fd);
+    if (fd >= 0) return flockHeld(fd);
+    const int error = errno;
+    // A folder this process may not open (not readable for it) can still be
+    // locked by a game that may: the lock file would not keep that one out.
+    if ((error == EACCES || error == EPERM) && heldOnTheSystem(folder)) return {LockState::HeldElsewhere, kNoLock, {}};
+    return {LockState::Refused, kNoLock, errnoText(error)};
 }
 
 LockAttempt lockFileAt(const std::filesystem::path& file) {

@@ -7,9 +7,16 @@
 // signals) implement it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+// A process as the platform numbers it; -1 for none.
+using ProcessId = std::int64_t;
+
+// This process's id.
+ProcessId currentProcessId();
 
 // From now on SIGTERM, SIGINT and SIGHUP are requests to end the game, seen
 // by takeEndRequest: the handler only sets a flag, and the game ends the way

@@ -93,3 +93,5 @@ std::optional<std::filesystem::path> homeWhereUnset() { return std::nullopt; }
 void setEnvironment(const char* name, const char* value) { ::setenv(name, value, 1); }
 
 void unsetEnvironment(const char* name) { ::unsetenv(name); }
+
+ProcessId currentProcessId() { return ::getpid(); }

@@ -119,3 +119,5 @@ void setEnvironment(const char* name, const char* value) {
 }
 
 void unsetEnvironment(const char* name) { ::_wputenv_s(wideOf(name).c_str(), L""); }
+
+ProcessId currentProcessId() { return static_cast<ProcessId>(::GetCurrentProcessId()); }

@@ -37,7 +37,7 @@ void reportLinkToNowhere(const std::filesystem::path& path) {
 
 Saves::~Saves() {
     stopSaveWriter(writer);
-    releaseFolderLock(lock);
+    releaseFolderLock(disk.folderLock);
 }
 
 bool saveGame(Saves& saves, const SaveData& progress) {
@@ -57,6 +57,15 @@ void queueSaveGame(Saves& saves, const SaveData& progress) {
         queuePointSave(saves.writer, saves.disk, getSavePath(), progress);
     } catch (const std::exception& e) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
+    }
+}
+
+SaveProblem activeSlotSaveProblem(Saves& saves) {
+    if (!anySaveProblem(saves.disk)) return SaveProblem::None;  // every frame: no path is made for it
+    try {
+        return saveProblemOf(saves.disk, getSavePath());
+    } catch (const std::exception&) {
+        return SaveProblem::NotWritten;
     }
 }
 

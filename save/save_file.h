@@ -9,13 +9,12 @@
 #include "save/save_writer.h"
 
 // What the game's saving knows while it runs, in one record the app owns (a
-// test makes its own): the save files as loads and saves found them, the
-// point saves' writer, and the save folder's lock. When it goes, the writer
-// has written what was queued, and the lock is let go.
+// test makes its own): the save files as loads and saves found them and the
+// save folder's lock (disk), and the point saves' writer. When it goes, the
+// writer has written what was queued, and the lock is let go.
 struct Saves {
     SaveDisk disk;
     SaveWriter writer;  // goes before disk, which its thread writes through
-    FolderLock lock;
 
     Saves() = default;
     Saves(const Saves&) = delete;
@@ -33,6 +32,10 @@ bool saveGame(Saves& saves, const SaveData& progress);
 // active slot's file and returns at once (the save of a frame in which a
 // point was scored).
 void queueSaveGame(Saves& saves, const SaveData& progress);
+
+// Why the last save of the active slot is not on disk (None when it is, or
+// when no save of it failed): what the window shows the player.
+SaveProblem activeSlotSaveProblem(Saves& saves);
 
 // Reads the active slot's file into progress once the writer has nothing
 // left to write; leaves it as it is unless the file is whole and valid. A

@@ -3,7 +3,7 @@
 #include "save/save_lock.h"
 
 #include "platform/console.h"
-#include "save/save_disk.h"
+#include "save/kept_files.h"
 #include "save/save_path.h"
 
 #include <exception>
@@ -20,12 +20,12 @@ constexpr const char* kRunsUnlocked = "The save folder cannot be locked, so the 
 
 FolderLock outcomeOf(const LockAttempt& attempt) {
     switch (attempt.state) {
-    case LockState::Held: return {LockOutcome::Held, attempt.handle, {}, {}};
-    case LockState::HeldElsewhere: return {LockOutcome::HeldElsewhere, kNoLock, {}, {}};
+    case LockState::Held: return {LockOutcome::Held, attempt.handle, {}, {}, {}};
+    case LockState::HeldElsewhere: return {LockOutcome::HeldElsewhere, kNoLock, {}, {}, {}};
     case LockState::NotAFile: break;
     case LockState::Refused: break;
     }
-    return {LockOutcome::Unavailable, kNoLock, attempt.reason, {}};
+    return {LockOutcome::Unavailable, kNoLock, attempt.reason, {}, {}};
 }
 
 }  // namespace
@@ -35,10 +35,10 @@ FolderLock lockFolderThroughFile(const std::filesystem::path& folder) {
     for (int keeps = 0;; ++keeps) {
         const LockAttempt attempt = lockFileAt(file);
         if (attempt.state != LockState::NotAFile) return outcomeOf(attempt);
-        if (keeps == kMostStrayKeeps) return {LockOutcome::Unavailable, kNoLock, file.string() + " keeps being replaced", {}};
+        if (keeps == kMostStrayKeeps) return {LockOutcome::Unavailable, kNoLock, file.string() + " keeps being replaced", {}, {}};
         const KeptEntry kept = keepAside(file, false);
         if (kept.how == KeptEntry::Failed)
-            return {LockOutcome::Unavailable, kNoLock, "cannot move " + file.string() + " aside: " + kept.reason, {}};
+            return {LockOutcome::Unavailable, kNoLock, "cannot move " + file.string() + " aside: " + kept.reason, {}, {}};
         if (kept.how == KeptEntry::Moved) writeLine(std::cerr, kStrayMovedAside + kept.name.string());
     }
 }
@@ -46,7 +46,7 @@ FolderLock lockFolderThroughFile(const std::filesystem::path& folder) {
 FolderLock lockFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return {LockOutcome::Unavailable, kNoLock, folder.string() + ": " + ec.message(), folder};
+    if (ec) return {LockOutcome::Unavailable, kNoLock, folder.string() + ": " + ec.message(), folder, {}};
     const LockAttempt itself = lockFolderItself(folder);
     FolderLock lock;
     if (itself.state != LockState::Refused) {
@@ -57,6 +57,7 @@ FolderLock lockFolder(const std::filesystem::path& folder) {
             lock.reason = folder.string() + ": " + itself.reason + "; " + lock.reason;
     }
     lock.folder = folder;
+    if (lock.outcome == LockOutcome::Held) lock.identity = fileIdentity(folder);
     return lock;
 }
 
@@ -69,7 +70,7 @@ FolderLock lockSaveFolder(FolderLock& held) {
         lock = lockFolder(folder);
         if (lock.outcome == LockOutcome::Held) held = lock;
     } catch (const std::exception& e) {
-        lock = {LockOutcome::Unavailable, kNoLock, e.what(), {}};  // the folder's path cannot be made
+        lock = {LockOutcome::Unavailable, kNoLock, e.what(), {}, {}};  // the folder's path cannot be made
     }
     if (lock.outcome == LockOutcome::Unavailable) writeLine(std::cerr, kRunsUnlocked + lock.reason);
     return lock;

@@ -7,6 +7,7 @@
 // entry of another kind at that name is kept aside and a fresh file locked.
 #pragma once
 
+#include "platform/files.h"
 #include "platform/lock.h"
 
 #include <filesystem>
@@ -26,6 +27,7 @@ struct FolderLock {
                                   // process starts), kNoLock otherwise
     std::string reason;           // the system's words, on Unavailable
     std::filesystem::path folder; // the folder it is the lock of
+    FileIdentity identity;        // that folder's, when the lock was taken: the folder it holds
 };
 
 // Takes the lock of folder without waiting, creating the folder (with the

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 namespace fs = std::filesystem;
 
@@ -82,6 +85,47 @@ TEST_F(WindowsFiles, LocksHeldByOneProcessAtATime) {
     // A folder at the name is no lock file.
     fs::create_directory(folder / "a-folder");
     EXPECT_EQ(lockFileAt(folder / "a-folder").state, LockState::NotAFile);
+}
+
+// Another program holding the file open without sharing its deletion (an
+// antivirus, a sync client) turns the rename away. The replace keeps trying
+// for as long as it may wait, and says "in use" when it gives up.
+TEST_F(WindowsFiles, AReplaceWaitsForTheFilesHolderAsLongAsItMay) {
+    const fs::path target = dir() / "save.dat";
+    const fs::path temp = dir() / "save.dat.tmp";
+    const auto holdTarget = [&] {
+        return ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const auto replace = [&](int patienceMs) {
+        StagedFile staged;
+        staged.holderPatienceMs = patienceMs;
+        const ReplaceResult written = stageReplacement(target, temp, "new", staged);
+        EXPECT_EQ(written.step, ReplaceStep::Done) << written.reason;
+        return commitReplacement(staged);
+    };
+    writeFile(target, "old");
+
+    HANDLE held = holdTarget();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ReplaceResult refused = replace(0);
+    EXPECT_EQ(refused.step, ReplaceStep::Rename);
+    EXPECT_EQ(refused.trouble, FileTrouble::InUse) << refused.reason;
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_FALSE(fs::exists(temp)) << "the staged file was left behind";
+
+    // Let go of well within the patience: the save goes through.
+    constexpr auto kHeldFor = std::chrono::milliseconds(300);
+    constexpr int kPatienceMs = 10000;
+    std::thread holder([held, kHeldFor] {
+        std::this_thread::sleep_for(kHeldFor);
+        ::CloseHandle(held);
+    });
+    const ReplaceResult waited = replace(kPatienceMs);
+    holder.join();
+    EXPECT_EQ(waited.step, ReplaceStep::Done) << waited.reason;
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_FALSE(fs::exists(temp));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ inline const std::string kIncomplete = "Save file was incomplete. Starting fresh
 inline const std::string kCannotOpen = "Could not open save file for writing.";
 inline const std::string kCannotFinish = "Could not finish writing save file.";
 inline const std::string kLinkToNowhere = "The save file is a link to a file that cannot be reached, so the game starts fresh: ";
+inline const std::string kLinkRefusedPrefix =
+    "The save file was a link to something that holds no save of this game, left as it is: the link is kept aside as ";
 inline const std::string kStrangerKeptPrefix = "Moved a save file that this game did not load or write aside to ";
 
 inline const std::string kSaveFailedPrefix = "Save failed: ";

@@ -34,6 +34,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,7 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
         const Console console = save({1, 2, 3});
         EXPECT_FALSE(console.saved);
         EXPECT_EQ(console.err, failureLine(kCannotOpen, tempPath(), EACCES));
+        EXPECT_EQ(activeSlotSaveProblem(saves), SaveProblem::ReadOnly);
     });
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(tempPath()));
@@ -79,13 +81,14 @@ TEST_F(SaveFile, FailedWriteKeepsOldSave) {
         const rlimit limit{kTooSmallForASave, kTooSmallForASave};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
         const Console console = save({1, 2, 3});
-        ::_exit(!console.saved && console.err == failureLine(kCannotFinish, tempPath(), EFBIG) ? 0 : 1);
+        if (console.saved || console.err != failureLine(kCannotFinish, tempPath(), EFBIG)) ::_exit(1);
+        ::_exit(activeSlotSaveProblem(saves) == SaveProblem::DiskFull ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
-                                      << "\" and no save";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
+                                      << "\" and no save; 3: the window would not say the disk is full";
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
 }
@@ -334,20 +337,27 @@ TEST_F(SaveFile, TheSavePathNeverEmptiesWhileARejectedSaveIsKept) {
 // saved through when the target's folder exists; a link loop is reported at
 // the load and replaced like a file that failed to load.
 TEST_F(SaveFile, ALinkedSaveStaysALink) {
+    const std::string kNotRegularLoad = "not a regular file";  // the load's line names the link and this reason
+    enum class Outcome {
+        Through,  // saved through the link, which stays
+        Refused,  // what it leads to is left as it is; the link kept aside, the save in the save folder
+        Fails,    // the temporary file beside the target cannot be made
+    };
     struct Case {
         const char* what;
-        // Makes the link at save; returns the file the save must reach.
+        // Makes the link at save; returns the file the link leads to.
         std::function<fs::path(const fs::path& save, const fs::path& synced)> arrange;
         std::string loadErr;  // kLinkToNowhere: that line for the link
-        bool saved;           // false: the temporary file beside the target cannot be made
+        Outcome outcome;
     } cases[] = {
-        {"a relative link to a save",
+        {"a relative link to a save, with another program's .tmp file beside it",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "save.dat", kOldSave);
+             writeFile(d / "save.dat.tmp", "the sync client's own\n");
              fs::create_symlink("../../synced/save.dat", s);
              return d / "save.dat";
          },
-         "", true},
+         "", Outcome::Through},
         {"a chain of two links",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "real.dat", kOldSave);
@@ -355,27 +365,68 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
              fs::create_symlink(d / "save.dat", s);
              return d / "real.dat";
          },
-         "", true},
+         "", Outcome::Through},
         {"a dangling link into a folder that exists",
          [](const fs::path& s, const fs::path& d) {
              fs::create_directories(d);
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         kLinkToNowhere, true},
-        {"a link to a save that fails to load",
+         kLinkToNowhere, Outcome::Through},
+        {"a link to a save that fails to load: a damaged save stays where it is",
          [](const fs::path& s, const fs::path& d) {
              writeFile(d / "save.dat", "garbage\n");
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         kNotRecognized, true},
+         kNotRecognized, Outcome::Refused},
+        {"a link to a document with a .tmp file beside it",
+         [](const fs::path& s, const fs::path& d) {
+             writeFile(d / "thesis.txt", "Chapter one\n");
+             writeFile(d / "thesis.txt.tmp", "notes the editor keeps\n");
+             fs::create_symlink(d / "thesis.txt", s);
+             return d / "thesis.txt";
+         },
+         kNotRecognized, Outcome::Refused},
+        {"a link to a file of the system's own",
+         [](const fs::path& s, const fs::path& d) {
+             writeFile(d / "passwd", "root:x:0:0:root:/root:/bin/sh\n");
+             fs::create_symlink(d / "passwd", s);
+             return d / "passwd";
+         },
+         kNotRecognized, Outcome::Refused},
+        {"a link to a device node",
+         [](const fs::path& s, const fs::path& d) {
+             // A node of its own where the test may make one (root), else the system's.
+             fs::create_directories(d);
+             const fs::path node = d / "zero";
+             const fs::path target = ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? node : "/dev/zero";
+             fs::create_symlink(target, s);
+             return target;
+         },
+         kNotRegularLoad, Outcome::Refused},
+        {"a link to a FIFO",
+         [](const fs::path& s, const fs::path& d) {
+             fs::create_directories(d);
+             EXPECT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(d / "pipe", s);
+             return d / "pipe";
+         },
+         kNotRegularLoad, Outcome::Refused},
+        {"a link to a folder",
+         [](const fs::path& s, const fs::path& d) {
+             fs::create_directories(d / "photos");
+             writeFile(d / "photos" / "one.jpg", "jpeg");
+             fs::create_symlink(d / "photos", s);
+             return d / "photos";
+         },
+         kNotRecognized, Outcome::Refused},
         {"a dangling link into a folder that is not there",
          [](const fs::path& s, const fs::path& d) {
              fs::create_symlink(d / "save.dat", s);
              return d / "save.dat";
          },
-         kLinkToNowhere, false},
+         kLinkToNowhere, Outcome::Fails},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -385,32 +436,64 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
         fs::create_directories(link.parent_path());
         const fs::path file = c.arrange(link, synced);
         const fs::path linkText = fs::read_symlink(link);
-        const bool guarded = c.loadErr == kNotRecognized;
-        const std::string rejected = guarded ? readFile(file) : "";
+        // What the link leads to and every entry beside it: each name, its
+        // kind, and a regular file's text.
+        const auto entry = [](const fs::path& p) {
+            const fs::file_status st = fs::symlink_status(p);
+            return p.string() + " " + std::to_string(static_cast<int>(st.type())) + " " +
+                   (fs::is_regular_file(st) ? readFile(p) : "");
+        };
+        const auto targetAndBeside = [&] {
+            std::vector<std::string> entries{entry(file)};
+            std::error_code ec;
+            if (fs::is_directory(file.parent_path(), ec))
+                for (const auto& e : fs::directory_iterator(file.parent_path()))
+                    if (e.path() != file) entries.push_back(entry(e.path()));
+            std::sort(entries.begin() + 1, entries.end());
+            return entries;
+        };
+        const std::vector<std::string> before = targetAndBeside();
 
         Counters counters{0, 0, 0};
-        EXPECT_EQ(loadInto(counters).err, c.loadErr == kLinkToNowhere ? linkToNowhereLine(link) : c.loadErr);
+        const std::string loadErr = c.loadErr == kLinkToNowhere  ? linkToNowhereLine(link)
+                                    : c.loadErr == kNotRegularLoad ? "Load failed: " + link.string() + ": " + kNotRegularLoad + "\n"
+                                                                   : c.loadErr;
+        EXPECT_EQ(loadInto(counters).err, loadErr);
         const Console console = save({4, 5, 6});
-        EXPECT_EQ(console.saved, c.saved);
-        EXPECT_EQ(console.err, guarded    ? kMovedAsidePrefix + keptPath(file).string() + "\n"
-                               : c.saved ? ""
-                                         : failureLine(kCannotOpen, file.string() + ".tmp", ENOENT));
-
-        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
-        EXPECT_EQ(fs::read_symlink(link), linkText);
-        if (c.saved) {
+        EXPECT_EQ(console.saved, c.outcome != Outcome::Fails);
+        switch (c.outcome) {
+        case Outcome::Through: {
+            EXPECT_EQ(console.err, "");
+            ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+            EXPECT_EQ(fs::read_symlink(link), linkText);
             EXPECT_EQ(readTextFile(file), saveText({4, 5, 6}));
             EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
-        } else {
+            std::vector<fs::path> besideLink{fs::directory_iterator(link.parent_path()), fs::directory_iterator()};
+            EXPECT_EQ(besideLink, std::vector<fs::path>{link}) << "the save folder gained an entry";
+            break;
+        }
+        case Outcome::Refused:
+            EXPECT_EQ(console.err, kLinkRefusedPrefix + keptPath(link).string() + " -> " + file.string() +
+                                       ", and the saves go to " + link.string() + " instead.\n");
+            ASSERT_FALSE(fs::is_symlink(link)) << "the save did not go into the save folder";
+            EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
+            EXPECT_EQ(fs::read_symlink(keptPath(link)), linkText) << "the link was not kept";
+            break;
+        case Outcome::Fails:
+            EXPECT_TRUE(console.err.starts_with(kCannotOpen + " " + file.string() + ".pelterwick-")) << console.err;
+            EXPECT_TRUE(console.err.ends_with(std::string(": ") + std::strerror(ENOENT) + "\n")) << console.err;
+            ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
             EXPECT_FALSE(fs::exists(synced)) << "the target's folder was made";
+            break;
         }
-        if (guarded) {
-            EXPECT_EQ(readFile(keptPath(file)), rejected) << "kept beside the file it was";
+        const std::vector<std::string> after = targetAndBeside();
+        if (c.outcome != Outcome::Through) {
+            EXPECT_EQ(after[0], before[0]) << "what the link leads to was changed";
         }
-        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".tmp")));
+        EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+                  std::vector<std::string>(before.begin() + 1, before.end()))
+            << "an entry beside the link's target was made, changed or taken away";
         EXPECT_FALSE(fs::exists(fs::symlink_status(link.string() + ".tmp")));
-        std::vector<fs::path> besideLink{fs::directory_iterator(link.parent_path()), fs::directory_iterator()};
-        EXPECT_EQ(besideLink, std::vector<fs::path>{link}) << "the save folder gained an entry";
     }
 
     // A loop is no save: reported by the load as before, and kept like any
@@ -426,6 +509,57 @@ TEST_F(SaveFile, ALinkedSaveStaysALink) {
     EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
     EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
     EXPECT_EQ(fs::read_symlink(keptPath(link)), "save.dat");
+}
+
+// A link to a file of another user that holds no save, readable or not:
+// the file and its folder stay as they are, and the saves go into the
+// player's own save folder, where they keep being made.
+TEST_F(SaveFile, ALinkToAFileOfAnotherUserSavesInTheSaveFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file the runner is not";
+    struct Case {
+        const char* what;
+        fs::perms perms;
+        std::string loadReason;  // "" when the file can be read
+    } cases[] = {
+        {"readable by all", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+         ""},
+        {"readable by its owner only", fs::perms::owner_read | fs::perms::owner_write, std::strerror(EACCES)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome scratch;
+        const fs::path link = getSavePathForSlot(1);
+        const fs::path system = scratch.path() / "etc";
+        const fs::path file = system / "passwd";
+        const std::string text = "root:x:0:0:root:/root:/bin/sh\n";
+        fs::create_directories(link.parent_path());
+        writeFile(file, text);
+        fs::create_symlink(file, link);
+        unprivileged::giveToRunner(scratch.path());
+        ASSERT_EQ(::lchown(system.c_str(), 0, 0), 0);
+        ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
+        fs::permissions(file, c.perms);
+        Saves ownSaves;
+        unprivileged::runUnprivileged(ownSaves, [&] {
+            SaveData loaded{0, 0, 0};
+            {
+                StreamCapture err(std::cerr);
+                loadGame(ownSaves, loaded);
+                EXPECT_EQ(err.text(), c.loadReason.empty() ? kNotRecognized
+                                                           : "Load failed: " + link.string() + ": " + c.loadReason + "\n");
+            }
+            StreamCapture err(std::cerr);
+            EXPECT_TRUE(saveGame(ownSaves, SaveData{4, 5, 6}));
+            EXPECT_TRUE(saveGame(ownSaves, SaveData{7, 5, 6}));
+            EXPECT_EQ(err.text(), kLinkRefusedPrefix + keptPath(link).string() + " -> " + file.string() +
+                                      ", and the saves go to " + link.string() + " instead.\n");
+        });
+        EXPECT_EQ(readTextFile(link), saveText({7, 5, 6}));
+        EXPECT_EQ(fs::read_symlink(keptPath(link)), file);
+        EXPECT_EQ(readFile(file), text);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(system), fs::directory_iterator()),
+                  std::vector<fs::path>{file});
+    }
 }
 
 // A loop of three links at the save path: the save goes to the save path

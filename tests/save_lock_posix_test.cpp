@@ -10,6 +10,8 @@
 
 #include "save/save_disk.h"
 #include "save/save_path.h"
+#include "save/save_file.h"
+#include "save/save_format.h"
 #include "save/save_slots.h"
 #include "unprivileged_posix.h"
 #include "test_support.h"
@@ -143,9 +145,9 @@ TEST_F(SaveLock, OtherFoldersAreNotHeld) {
 // a second home's folder gets a lock of its own, which other processes then
 // find held, and a record that goes lets its lock go.
 TEST_F(SaveLock, HeldByTheSavesRecordAndGivenAgainForTheSameFolder) {
-    const FolderLock first = lockSaveFolder(saves.lock);
+    const FolderLock first = lockSaveFolder(saves.disk.folderLock);
     ASSERT_EQ(first.outcome, LockOutcome::Held);
-    const FolderLock again = lockSaveFolder(saves.lock);
+    const FolderLock again = lockSaveFolder(saves.disk.folderLock);
     EXPECT_EQ(again.outcome, LockOutcome::Held) << "the second start found its own lock taken";
     EXPECT_EQ(again.handle, first.handle);
     const fs::path firstFolder = getSaveFolder();
@@ -153,10 +155,10 @@ TEST_F(SaveLock, HeldByTheSavesRecordAndGivenAgainForTheSameFolder) {
     ScratchHome other;
     {
         Saves otherSaves;
-        const FolderLock second = lockSaveFolder(otherSaves.lock);
+        const FolderLock second = lockSaveFolder(otherSaves.disk.folderLock);
         ASSERT_EQ(second.outcome, LockOutcome::Held);
         EXPECT_NE(second.handle, first.handle) << "the second folder was given the first folder's lock";
-        EXPECT_EQ(lockSaveFolder(otherSaves.lock).handle, second.handle);
+        EXPECT_EQ(lockSaveFolder(otherSaves.disk.folderLock).handle, second.handle);
         for (const fs::path& folder : {firstFolder, getSaveFolder()}) {
             const pid_t intruder = startHolder([folder] { return lockFolder(folder); });
             EXPECT_EQ(intruder, -1) << "another process took the lock of " << folder;
@@ -166,6 +168,110 @@ TEST_F(SaveLock, HeldByTheSavesRecordAndGivenAgainForTheSameFolder) {
     const pid_t after = startHolder([folder = getSaveFolder()] { return lockFolder(folder); });
     EXPECT_GT(after, 0) << "a record that went kept its lock";
     if (after > 0) endHolder(after);
+}
+
+// A second game that may not open the save folder (not readable for it)
+// cannot lock the folder itself, and its lock file would not keep it away
+// from the game that holds the folder: it is refused all the same, and adds
+// nothing to the folder.
+TEST_F(SaveLock, AFolderTheSecondGameCannotOpenStillKeepsItOut) {
+    const fs::path folder = getSaveFolder();
+    fs::create_directories(folder);
+    unprivileged::giveToRunner(home.path());
+    const pid_t first = startHolder(takeSaveFolderLock, true);
+    ASSERT_GT(first, 0) << "the first game could not lock the folder";
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                                fs::perms::others_exec);  // 0311
+    unprivileged::runUnprivileged(saves, [&] {
+        StreamCapture err(std::cerr);
+        FolderLock held;
+        EXPECT_EQ(lockSaveFolder(held).outcome, LockOutcome::HeldElsewhere) << "a second game would play beside the first";
+        EXPECT_EQ(err.text(), "");
+    });
+    endHolder(first);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / kLockFileName))) << "a lock file was made";
+}
+
+const std::string kStrangerKept = "Moved a save file that this game did not load or write aside to ";
+
+// The folder the game saves into is always the one whose lock it holds.
+// Moved away, deleted, or restored from a backup while the game runs, the
+// folder that stands there now is locked before the next save; where a
+// second game holds it already, the first saves nothing there, says so
+// once, and takes it up again once the second is gone.
+TEST_F(SaveLock, AFolderReplacedUnderTheGameIsLockedAgainBeforeItsNextSave) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> replace;
+        bool restoresTheSave;  // a save the game did not write stands there: kept aside by the next save
+    } cases[] = {
+        {"moved away", [](const fs::path& f) { fs::rename(f, f.string() + ".old"); }, false},
+        {"deleted", [](const fs::path& f) { fs::remove_all(f); }, false},
+        {"restored from a backup",
+         [](const fs::path& f) {
+             fs::copy(f, f.string() + ".backup", fs::copy_options::recursive);
+             fs::remove_all(f);
+             fs::rename(f.string() + ".backup", f);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool secondGame : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (secondGame ? ", a second game started" : ", alone"));
+            ScratchHome scratch;
+            Saves first;
+            ASSERT_EQ(lockSaveFolder(first.disk.folderLock).outcome, LockOutcome::Held);
+            const fs::path folder = getSaveFolder();
+            const fs::path save = getSavePathForSlot(1);
+            ASSERT_TRUE(saveGame(first, SaveData{1, 0, 0}));
+            c.replace(folder);
+            const fs::path moved = folder.string() + ".old";
+            const std::string movedBefore = fs::exists(moved / "save.dat") ? readFile(moved / "save.dat") : "";
+
+            const pid_t second = secondGame ? startHolder() : 0;
+            if (secondGame) {
+                ASSERT_GT(second, 0) << "the second game could not lock the folder that stands there now";
+            }
+            const std::string before = fs::exists(save) ? readFile(save) : "";
+            {
+                StreamCapture err(std::cerr);
+                EXPECT_EQ(saveGame(first, SaveData{2, 0, 0}), !secondGame);
+                if (secondGame) {
+                    EXPECT_EQ(err.text(), "Another game holds the save folder " + folder.string() +
+                                              " now: this game saves nothing more there while it does.\n");
+                    EXPECT_EQ(saveProblemOf(first.disk, save), SaveProblem::AnotherGame);
+                    EXPECT_EQ(fs::exists(save) ? readFile(save) : "", before) << "saved beside the second game";
+                    EXPECT_FALSE(saveGame(first, SaveData{3, 0, 0}));
+                } else {
+                    EXPECT_EQ(err.text(), c.restoresTheSave ? kStrangerKept + keptPath(save).string() + "\n" : "");
+                    EXPECT_EQ(readTextFile(save), formatSave(SaveData{2, 0, 0}));
+                }
+            }
+            if (fs::exists(moved)) {
+                EXPECT_EQ(readFile(moved / "save.dat"), movedBefore) << "the moved folder was changed";
+            }
+            if (secondGame) {
+                const std::string lineOnce = [&] {
+                    StreamCapture err(std::cerr);
+                    saveGame(first, SaveData{3, 0, 0});
+                    return err.text();
+                }();
+                EXPECT_EQ(lineOnce, "") << "said more than once";
+                endHolder(second);
+                EXPECT_TRUE(saveGame(first, SaveData{4, 0, 0})) << "the folder's lock was not taken up again";
+                EXPECT_EQ(readTextFile(save), formatSave(SaveData{4, 0, 0}));
+                EXPECT_EQ(saveProblemOf(first.disk, save), SaveProblem::None);
+            }
+            // The first game now holds the folder that stands there: another
+            // process finds it held.
+            const pid_t intruder = startHolder([folder] { return lockFolder(folder); });
+            EXPECT_EQ(intruder, -1) << "the folder that stands there now is not held";
+            if (intruder > 0) {
+                endHolder(intruder);
+            }
+        }
+    }
 }
 
 // Whatever stands at the lock file's name, a second game is refused while
@@ -284,7 +390,7 @@ TEST_F(SaveLock, FoldersThatCannotLock) {
     EXPECT_EQ(lock(getSaveFolder()).outcome, LockOutcome::Unavailable);
     {
         StreamCapture capture(std::cerr);
-        EXPECT_EQ(lockSaveFolder(saves.lock).outcome, LockOutcome::Unavailable);
+        EXPECT_EQ(lockSaveFolder(saves.disk.folderLock).outcome, LockOutcome::Unavailable);
         const std::string err = capture.text();
         EXPECT_TRUE(err.starts_with("The save folder cannot be locked, so the game runs unlocked: " +
                                     getSaveFolder().string() + ": "))
