@@ -319,13 +319,23 @@ Module['setStatus'] = function (text) {
   if (pelterwickPageSetStatus) pelterwickPageSetStatus(text);
 };
 
+// Where the game's code is: emscripten 3.1.6 names the file before it
+// asks for the code's instance, later ones find it when they need it.
+var PELTERWICK_CODE_FILE = 'pelterwick.wasm';
+function pelterwickCodeFile() {
+  if (typeof wasmBinaryFile === 'string' && wasmBinaryFile) return wasmBinaryFile;
+  if (typeof findWasmBinary === 'function') return findWasmBinary();
+  return locateFile(PELTERWICK_CODE_FILE);
+}
+
 // The game's code is compiled while it downloads, as emscripten does,
 // through a stream that counts its bytes.
 if (!Module['instantiateWasm'] && typeof ReadableStream === 'function' &&
     typeof WebAssembly.instantiateStreaming === 'function') {
   Module['instantiateWasm'] = function (imports, receiveInstance) {
-    fetch(wasmBinaryFile, { credentials: 'same-origin' }).then(function (response) {
-      if (!response.ok) throw new Error(wasmBinaryFile + ': ' + response.status + ' ' + response.statusText);
+    var file = pelterwickCodeFile();
+    fetch(file, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error(file + ': ' + response.status + ' ' + response.statusText);
       pelterwickDownload.code.total = pelterwickResponseSize(response);
       var reader = response.body.getReader();
       var counted = new ReadableStream({
