@@ -13,6 +13,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,7 +74,9 @@ void presentFrame(SDL_Renderer* renderer) {
     // The page knows whether the canvas was cleared since the last band
     // (a new size, a lost context): then all of it is put again.
     const bool cleared = EM_ASM_INT({ return Module['pelterwickCanvasCleared']($0, $1) ? 1 : 0; }, frame->w, frame->h);
-    for (const ChangedBand& band : takeFrameChanges(gShown, frame->pixels, frame->pitch, frame->w, frame->h, cleared != 0)) {
+    const std::vector<ChangedBand> bands =
+        takeFrameChanges(gShown, frame->pixels, frame->pitch, frame->w, frame->h, cleared != 0);
+    for (const ChangedBand& band : bands) {
         EM_ASM({ Module['pelterwickShowBand']($0, $1, $2, $3, $4, $5); }, gShown.pixels.data(), gShown.width, band.top,
                band.bottom, band.left, band.right);
     }

@@ -139,8 +139,8 @@ TEST(DeviceRecord, APageAnswerNamesTheDeviceBehindWebGL) {
         {"headless Chromium", "Google Inc. (Google)",
          "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
         {"Firefox on llvmpipe", "Mozilla", "llvmpipe, or similar", true},
-        {"a GPU", "Google Inc. (NVIDIA)", "ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002503) Direct3D11 vs_5_0 ps_5_0, D3D11)",
-         false},
+        {"a GPU", "Google Inc. (NVIDIA)",
+         "ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002503) Direct3D11 vs_5_0 ps_5_0, D3D11)", false},
         {"no WebGL: SDL falls back by itself", "", "", false},
     };
     for (const auto& c : cases) {
