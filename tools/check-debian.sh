@@ -76,6 +76,10 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # As in any chroot: packages do not start services here.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# The root is a mount point of its own, as a system's root is: tests that
+# make a mount namespace of their own (unshare --propagation private) need
+# one ("cannot change root filesystem propagation" in a plain chroot).
+mount_in_root bind "$root" ""
 mount_in_root proc proc /proc
 mount_in_root sysfs sysfs /sys
 mount_in_root bind /dev /dev
