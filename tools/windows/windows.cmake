@@ -122,7 +122,6 @@ if(PELTERWICK_TESTS)
     add_test(NAME wine_e2e_display_scale_${dpi}
       COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/display_scale.sh ${CMAKE_BINARY_DIR}
               $<TARGET_FILE:pelterwick_wine_window> ${dpi})
-    set_tests_properties(wine_e2e_display_scale_${dpi} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e"
-      SKIP_RETURN_CODE 77)
+    set_tests_properties(wine_e2e_display_scale_${dpi} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
   endforeach()
 endif()

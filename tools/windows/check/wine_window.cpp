@@ -3,11 +3,17 @@
 // into its X window: the game's client area on the screen, its close as the
 // frame's close button sends it, and the message box of a second copy.
 //
-//   wine_window client    prints "X Y W H" of the game window's client area, in screen pixels
-//   wine_window close     closes the game window as its close button does
-//   wine_window dismiss   closes the message box titled Pelterwick, as its OK button does
+//   wine_window client     prints "X Y W H" of the game window's client area, in screen pixels
+//   wine_window awareness  prints the game window's DPI awareness: unaware, system or per-monitor
+//   wine_window close      closes the game window as its close button does
+//   wine_window dismiss    closes the message box titled Pelterwick, as its OK button does
 //
 // Exit code 0 when done, 2 when there is no such window (yet).
+//
+// The helper itself is per-monitor DPI aware: a program that is not is shown
+// every other window's coordinates scaled to 96 dpi (Windows 10 and 11 do
+// that, and Wine since version 9), not the screen's pixels. (Wine 8 makes
+// every program per-monitor aware as it starts, and refuses the call.)
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -50,10 +56,20 @@ HWND find(bool dialog) {
     return search.found;
 }
 
+const char* awarenessName(DPI_AWARENESS awareness) {
+    switch (awareness) {
+    case DPI_AWARENESS_UNAWARE: return "unaware";
+    case DPI_AWARENESS_SYSTEM_AWARE: return "system";
+    case DPI_AWARENESS_PER_MONITOR_AWARE: return "per-monitor";
+    default: return "invalid";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return kUsage;
+    ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const bool dismiss = std::strcmp(argv[1], "dismiss") == 0;
     const HWND window = find(dismiss);
     if (!window) return kNoWindow;
@@ -62,6 +78,10 @@ int main(int argc, char** argv) {
         POINT origin{0, 0};
         if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return kNoWindow;
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right - client.left, client.bottom - client.top);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "awareness") == 0) {
+        std::printf("%s\n", awarenessName(::GetAwarenessFromDpiAwarenessContext(::GetWindowDpiAwarenessContext(window))));
         return 0;
     }
     if (std::strcmp(argv[1], "close") == 0) {
