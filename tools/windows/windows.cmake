@@ -56,22 +56,22 @@ install(TARGETS pelterwick RUNTIME DESTINATION .)
 install(FILES ${PELTERWICK_ASSETS} DESTINATION .)
 configure_file(${PELTERWICK_WINDOWS_DIR}/README.txt.in ${PELTERWICK_WINDOWS_GEN}/README.txt @ONLY)
 install(FILES ${PELTERWICK_WINDOWS_GEN}/README.txt DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licenses RENAME Pelterwick-LICENSE.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licences RENAME Pelterwick-LICENSE.txt)
 find_file(PELTERWICK_FONT_COPYRIGHT copyright PATHS /usr/share/doc/fonts-comic-neue
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-install(FILES ${PELTERWICK_FONT_COPYRIGHT} DESTINATION licenses RENAME ComicNeue-OFL.txt)
+install(FILES ${PELTERWICK_FONT_COPYRIGHT} DESTINATION licences RENAME ComicNeue-OFL.txt)
 # SDL3, SDL3_image, SDL3_ttf and FreeType, as the private prefix keeps them.
 foreach(name SDL3 SDL3_image SDL3_ttf)
   install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/${name}/LICENSE.txt
-          DESTINATION licenses RENAME ${name}-LICENSE.txt)
+          DESTINATION licences RENAME ${name}-LICENSE.txt)
 endforeach()
 install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/freetype/FTL.TXT
-        DESTINATION licenses RENAME FreeType-FTL.txt)
+        DESTINATION licences RENAME FreeType-FTL.txt)
 # The mingw-w64 runtime (start-up code, winpthreads) is linked into the
 # executable: its notices come with it.
 find_file(PELTERWICK_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-x86-64-dev
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-install(FILES ${PELTERWICK_MINGW_COPYRIGHT} DESTINATION licenses RENAME mingw-w64-runtime.txt)
+install(FILES ${PELTERWICK_MINGW_COPYRIGHT} DESTINATION licences RENAME mingw-w64-runtime.txt)
 
 # What tools/windows/pack.sh needs to know of this build.
 find_program(PELTERWICK_OBJDUMP ${PELTERWICK_MINGW_TRIPLE}-objdump x86_64-w64-mingw32-objdump REQUIRED)
