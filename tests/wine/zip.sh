@@ -27,7 +27,7 @@ licences=$(dirname "$exe")/licences
 [ -d "$licences" ] || { echo "zip.sh: the zip has no licences folder" >&2; exit 1; }
 strays=$(find "$(dirname "$exe")" -mindepth 1 -maxdepth 1 -type d ! -name licences -printf '%f ')
 [ -z "$strays" ] || { echo "zip.sh: folders beside licences: $strays" >&2; exit 1; }
-for part in Pelterwick ComicNeue SDL3 SDL3_image SDL3_ttf FreeType mingw-w64-runtime; do
+for part in Pelterwick ComicNeue SDL3 SDL3_image SDL3_ttf FreeType HarfBuzz mingw-w64-runtime; do
     [ -n "$(find "$licences" -maxdepth 1 -type f -name "$part[-.]*" -size +0 -print -quit)" ] ||
         { echo "zip.sh: licences/ has no licence of $part" >&2; exit 1; }
 done

@@ -60,13 +60,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licences RENAME Pelterwi
 find_file(PELTERWICK_FONT_COPYRIGHT copyright PATHS /usr/share/doc/fonts-comic-neue
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 install(FILES ${PELTERWICK_FONT_COPYRIGHT} DESTINATION licences RENAME ComicNeue-OFL.txt)
-# SDL3, SDL3_image, SDL3_ttf and FreeType, as the private prefix keeps them.
+# SDL3, SDL3_image, SDL3_ttf, FreeType and HarfBuzz, as the private prefix
+# keeps them.
 foreach(name SDL3 SDL3_image SDL3_ttf)
   install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/${name}/LICENSE.txt
           DESTINATION licences RENAME ${name}-LICENSE.txt)
 endforeach()
 install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/freetype/FTL.TXT
         DESTINATION licences RENAME FreeType-FTL.txt)
+install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/harfbuzz/COPYING
+        DESTINATION licences RENAME HarfBuzz-COPYING.txt)
+install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/harfbuzz/ms-use-COPYING
+        DESTINATION licences RENAME HarfBuzz-ms-use-COPYING.txt)
 # The mingw-w64 runtime (start-up code, winpthreads) is linked into the
 # executable: its notices come with it.
 find_file(PELTERWICK_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-x86-64-dev
@@ -117,6 +122,16 @@ if(PELTERWICK_TESTS)
               $<TARGET_FILE:pelterwick_wine_window>)
     set_tests_properties(wine_e2e_${name} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
   endforeach()
+  # The HUD's text against that of the game built for this machine, in its
+  # staged folder (./test gives the one of its own Linux build).
+  set(PELTERWICK_HOST_GAME_DIR "" CACHE PATH
+    "The staged game folder of a build for this machine, whose text the Windows game's is compared with")
+  if(PELTERWICK_HOST_GAME_DIR)
+    add_test(NAME wine_e2e_same_text
+      COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/same_text.sh ${CMAKE_BINARY_DIR}
+              $<TARGET_FILE:pelterwick_wine_window> ${PELTERWICK_HOST_GAME_DIR})
+    set_tests_properties(wine_e2e_same_text PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
+  endif()
   # The display at 150% and 200%, set as Windows's display settings set it.
   foreach(dpi 144 192)
     add_test(NAME wine_e2e_display_scale_${dpi}
