@@ -196,7 +196,7 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     return app.logicalSize;
 }
 
-void playLoopPass(App& app) {
+bool playLoopPass(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
@@ -207,12 +207,16 @@ void playLoopPass(App& app) {
     }
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
-    playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
+    return playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
 }
 
 void runLoopPass(App& app) {
-    playLoopPass(app);
-    SDL_Delay(kFrameDelayMs);
+    const bool drawn = playLoopPass(app);
+    const std::uint32_t unseenWaitMs = unseenPassWaitMs();
+    if (drawn || unseenWaitMs == 0)
+        SDL_Delay(kFrameDelayMs);
+    else
+        SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(unseenWaitMs));
 }
 
 void releaseAll(App& app) {

@@ -68,10 +68,13 @@ void takeSplatLoad(App& app);
 
 // One pass of the loop at the clock's now: the splat frames taken in when
 // the pass may need them, the frame for the window's flags of this moment.
-// The browser calls it once for each of its frames, which pace it.
-void playLoopPass(App& app);
+// The browser calls it once for each of its frames, which pace it. True
+// when the frame was drawn (the window can be seen).
+bool playLoopPass(App& app);
 
-// playLoopPass, then the delay that paces the desktop game.
+// playLoopPass, then the delay that paces the desktop game: kFrameDelayMs,
+// or, after a pass the player could not see, a wait for an event of at most
+// unseenPassWaitMs where that is not 0.
 void runLoopPass(App& app);
 
 // Releases everything the app holds in reverse order of creation: decodes

@@ -8,6 +8,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,15 @@ int exitCodeAfterLastSave(bool lastSaveWorked);
 // working folder, on POSIX systems; on Windows the file beside the game's
 // executable, whatever folder the game was started from.
 std::string assetFile(const char* name);
+
+// The longest the frame loop waits for an event, instead of its usual pause,
+// after a pass whose frame could not be seen (the window minimised or
+// hidden); 0 where the usual pause stays. On Windows each pass asks the
+// system for its messages and sleeps through it (under Wine, calls to the
+// Wine server each time), so there an unseen game waits longer between
+// passes, and an event (the window shown again) ends the wait at once. It is
+// shorter than the world's longest step, so the game plays on at its pace.
+std::uint32_t unseenPassWaitMs();
 
 // Makes lastSave run when the user's session ends (logoff, shutdown) while
 // the window is open, before the system ends the process: on Windows, where

@@ -1,5 +1,6 @@
 // Process set-up on POSIX systems: the end signals, the standard
-// descriptors, SIGPIPE and the asset files' names.
+// descriptors, SIGPIPE, the asset files' names and the loop's pause while
+// the window cannot be seen.
 #include "app/process.h"
 
 #include <atomic>
@@ -79,3 +80,9 @@ int exitCodeAfterLastSave(bool lastSaveWorked) { return lastSaveWorked ? kExitSa
 std::string assetFile(const char* name) { return name; }
 
 void saveWhenSessionEnds(SDL_Window*, std::function<void()>) {}
+
+std::uint32_t unseenPassWaitMs() {
+    // An unseen pass costs little here (the hidden game takes well under a
+    // hundredth of a core): the usual pause.
+    return 0;
+}

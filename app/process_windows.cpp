@@ -2,8 +2,9 @@
 // (Ctrl+C, Ctrl+Break, the console closed, logoff and shutdown) turned into
 // the game's orderly end, the last save made before the window's session
 // ends, standard streams that are always open (the
-// console the game was started from, when it has none of its own), and the
-// asset files beside the executable.
+// console the game was started from, when it has none of its own), the
+// asset files beside the executable, and the loop's longer wait while the
+// window is minimised.
 #if defined(_WIN32)
 #include "app/process.h"
 
@@ -35,6 +36,10 @@ constexpr DWORD kLastSaveWaitMs = 4500;
 constexpr const char* kNullDevice = "NUL";
 constexpr const char* kConsoleIn = "CONIN$";
 constexpr const char* kConsoleOut = "CONOUT$";
+// A minimised game's passes come this far apart, not 8 ms (a minimised game
+// under Wine took 1 to 9% of a core, and as much again in the Wine server);
+// under the world's longest step of 50 ms, so it keeps its pace.
+constexpr std::uint32_t kUnseenPassWaitMs = 40;
 
 // Set by the handler (on a thread of the system's), taken by the frame loop.
 std::atomic<bool> gEndRequested{false};
@@ -123,6 +128,8 @@ void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave) {
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSession)));
     if (!gWindowProcedure) gSessionEndSave = nullptr;
 }
+
+std::uint32_t unseenPassWaitMs() { return kUnseenPassWaitMs; }
 
 std::string assetFile(const char* name) {
     // The folder of the executable, with its separator at the end.

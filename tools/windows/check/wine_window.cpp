@@ -6,6 +6,9 @@
 //   wine_window client     prints "X Y W H" of the game window's client area, in screen pixels
 //   wine_window awareness  prints the game window's DPI awareness: unaware, system or per-monitor
 //   wine_window close      closes the game window as its close button does
+//   wine_window minimise   minimises the game window as its minimise button does
+//   wine_window restore    restores it as a click on its taskbar button does
+//   wine_window state      prints "minimised" or "shown"
 //   wine_window dismiss    closes the message box titled Pelterwick, as its OK button does
 //
 // Exit code 0 when done, 2 when there is no such window (yet).
@@ -86,6 +89,14 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "close") == 0) {
         PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "minimise") == 0 || std::strcmp(argv[1], "restore") == 0) {
+        PostMessageW(window, WM_SYSCOMMAND, argv[1][0] == 'm' ? SC_MINIMIZE : SC_RESTORE, 0);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "state") == 0) {
+        std::printf("%s\n", IsIconic(window) ? "minimised" : "shown");
         return 0;
     }
     if (dismiss) {
