@@ -4,6 +4,7 @@
 // back in UTF-8.
 #if defined(_WIN32)
 #include "save/platform.h"
+#include "save/platform_windows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +41,12 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
 std::atomic<std::uint64_t> gSyncCount{0};
+// Every move of a file goes through it (see platform_windows.h).
+std::atomic<MoveFileCall> gMoveFile{systemMoveFile};
+
+BOOL moveFile(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
+    return gMoveFile.load(std::memory_order_relaxed)(from.c_str(), to.c_str(), flags);
+}
 
 std::string utf8Of(const wchar_t* text, int length) {
     if (length == 0) return {};
@@ -177,6 +184,12 @@ std::wstring wideOf(std::string_view text) {
 
 }  // namespace
 
+int systemMoveFile(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+    return ::MoveFileExW(from, to, flags);
+}
+
+MoveFileCall useMoveFileCall(MoveFileCall call) { return gMoveFile.exchange(call, std::memory_order_relaxed); }
+
 FileIdentity fileIdentity(const std::filesystem::path& path) {
     Handle file(openToLookAt(path));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -282,8 +295,7 @@ ReplaceResult commitReplacement(StagedFile& staged) {
     // syncing the folder does elsewhere; it counts as that second sync.
     DWORD error = 0;
     for (int attempt = 0; attempt < kReplaceTries; ++attempt) {
-        if (::MoveFileExW(staged.temp.c_str(), staged.target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (moveFile(staged.temp, staged.target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             error = 0;
             break;
         }
@@ -332,7 +344,7 @@ NameChange addHardLink(const std::filesystem::path& existing, const std::filesys
 
 NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the system refuses a taken name.
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    if (moveFile(from, to, MOVEFILE_WRITE_THROUGH)) return {};
     return nameChangeOf(::GetLastError());
 }
 

@@ -113,10 +113,11 @@ if(PELTERWICK_TESTS)
   # zip packed and unpacked once, then each script with a Wine prefix and an
   # X server of its own. The helper sees the game's windows as Windows does.
   add_executable(pelterwick_wine_window ${PELTERWICK_WINDOWS_DIR}/check/wine_window.cpp)
+  target_link_libraries(pelterwick_wine_window PRIVATE psapi)
   set(PELTERWICK_WINE_E2E_DIR ${PROJECT_SOURCE_DIR}/tests/wine)
   add_test(NAME wine_e2e_zip COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/zip.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(wine_e2e_zip PROPERTIES FIXTURES_SETUP wine_zip TIMEOUT 300 LABELS "wine;e2e")
-  foreach(name game kills session_end minimised)
+  foreach(name game kills session_end minimised console_events)
     add_test(NAME wine_e2e_${name}
       COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/${name}.sh ${CMAKE_BINARY_DIR}
               $<TARGET_FILE:pelterwick_wine_window>)
