@@ -174,8 +174,11 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
 
 bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
                const WindowScale& scale) {
+    const bool seen = windowCanBeSeen(flags);
+    if (!seen)
+        while (now > g.now + kMaxStepMs) updateFrame(g, g.now + kMaxStepMs, winW, winH, scale);
     const Layout layout = updateFrame(g, now, winW, winH, scale);
-    if (!windowCanBeSeen(flags)) return false;
+    if (!seen) return false;
     drawFrame(g, pictures, layout, now, scale.displayScale);
     SDL_RenderPresent(gRenderer);
     return true;

@@ -48,8 +48,9 @@ std::string assetFile(const char* name);
 // hidden); 0 where the usual pause stays. On Windows each pass asks the
 // system for its messages and sleeps through it (under Wine, calls to the
 // Wine server each time), so there an unseen game waits longer between
-// passes, and an event (the window shown again) ends the wait at once. It is
-// shorter than the world's longest step, so the game plays on at its pace.
+// passes, and an event (the window shown again) ends the wait at once. The
+// next pass plays the time between in the world's steps (playFrame), so the
+// game plays on at its pace.
 std::uint32_t unseenPassWaitMs();
 
 // Makes lastSave run when the user's session ends (logoff, shutdown) while

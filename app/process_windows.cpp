@@ -37,9 +37,9 @@ constexpr const char* kNullDevice = "NUL";
 constexpr const char* kConsoleIn = "CONIN$";
 constexpr const char* kConsoleOut = "CONOUT$";
 // A minimised game's passes come this far apart, not 8 ms (a minimised game
-// under Wine took 1 to 9% of a core, and as much again in the Wine server);
-// under the world's longest step of 50 ms, so it keeps its pace.
-constexpr std::uint32_t kUnseenPassWaitMs = 40;
+// under Wine took 1 to 9% of a core, and as much again in the Wine server),
+// each playing the time between in the world's steps of 50 ms.
+constexpr std::uint32_t kUnseenPassWaitMs = 200;
 
 // Set by the handler (on a thread of the system's), taken by the frame loop.
 std::atomic<bool> gEndRequested{false};

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <io.h>
+#include <winternl.h>
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr int kReplaceTries = 10;
 constexpr auto kReplaceRetryGap = std::chrono::milliseconds(20);
 constexpr std::uint64_t kTicksPerSecond = 10000000;          // FILETIME counts 100 ns
 constexpr std::uint64_t kEpochGapSeconds = 11644473600ULL;  // from 1601 to 1970
+// NtQueryInformationFile's answer when the room given holds all but a long name.
+constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005L);
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
@@ -76,6 +79,36 @@ bool isMissing(DWORD error) {
 }
 
 bool isTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+// What the system knows of an open file, as GetFileInformationByHandle
+// gives it, in one question (NtQueryInformationFile, FileAllInformation),
+// but for its volume's serial number, which is left 0: asking for that
+// makes Wine ask its mount manager, another process, every time (three
+// times a save, most of what a save cost the game under Wine), and the
+// files the game compares are those of one path, on one volume.
+BOOL lookAt(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    struct {
+        FILE_ALL_INFORMATION all;
+        wchar_t name[MAX_PATH];  // room for the file's name, which the question also answers
+    } facts{};
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = ::NtQueryInformationFile(file, &io, &facts, sizeof facts, FileAllInformation);
+    // A name longer than the room given still leaves everything else filled in.
+    if (status < 0 && status != kBufferOverflow) {
+        ::SetLastError(::RtlNtStatusToDosError(status));
+        return FALSE;
+    }
+    *info = BY_HANDLE_FILE_INFORMATION{};
+    info->dwFileAttributes = facts.all.BasicInformation.FileAttributes;
+    info->ftLastWriteTime.dwLowDateTime = facts.all.BasicInformation.LastWriteTime.LowPart;
+    info->ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(facts.all.BasicInformation.LastWriteTime.HighPart);
+    info->nFileSizeLow = facts.all.StandardInformation.EndOfFile.LowPart;
+    info->nFileSizeHigh = static_cast<DWORD>(facts.all.StandardInformation.EndOfFile.HighPart);
+    info->nFileIndexLow = facts.all.InternalInformation.IndexNumber.LowPart;
+    info->nFileIndexHigh = static_cast<DWORD>(facts.all.InternalInformation.IndexNumber.HighPart);
+    info->nNumberOfLinks = facts.all.StandardInformation.NumberOfLinks;
+    return TRUE;
+}
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
     FileIdentity id;
@@ -193,7 +226,7 @@ MoveFileCall useMoveFileCall(MoveFileCall call) { return gMoveFile.exchange(call
 FileIdentity fileIdentity(const std::filesystem::path& path) {
     Handle file(openToLookAt(path));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (file.ok() && ::GetFileInformationByHandle(file.h, &info)) return identityOf(info);
+    if (file.ok() && lookAt(file.h, &info)) return identityOf(info);
     FileIdentity unknown;
     unknown.exists = file.ok() || !isMissing(::GetLastError());
     return unknown;
@@ -229,7 +262,7 @@ FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes)
         return result;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.h, &info)) return failed(::GetLastError());
+    if (!lookAt(file.h, &info)) return failed(::GetLastError());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         result.kind = FileStartKind::Directory;
         return result;
@@ -278,7 +311,7 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
     BY_HANDLE_FILE_INFORMATION info{};
     if (error == 0) {
         Handle look(openToLookAt(temp));
-        if (!look.ok() || !::GetFileInformationByHandle(look.h, &info)) error = ::GetLastError();
+        if (!look.ok() || !lookAt(look.h, &info)) error = ::GetLastError();
     }
     if (error != 0) {
         ::DeleteFileW(temp.c_str());
@@ -377,7 +410,7 @@ LockAttempt lockFileAt(const std::filesystem::path& file) {
         return {LockState::Refused, kNoLock, errorText(error)};
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(lock.h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(lock.h, &info) ||
+    if (::GetFileType(lock.h) != FILE_TYPE_DISK || !lookAt(lock.h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return {LockState::NotAFile, kNoLock, {}};
     LockAttempt attempt = lockHeld(lock);

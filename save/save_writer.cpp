@@ -110,6 +110,11 @@ std::uint64_t nextPointSaveAt(std::uint64_t nowMs, std::uint64_t lastWriteStartM
 void queuePointSave(const std::filesystem::path& path, const SaveData& counters) {
     Writer& w = writer();
     std::unique_lock<std::mutex> hold(w.lock);
+    // Work the thread knows of already (it writes, or waits for the next
+    // save's moment) takes the newer counters without waking it: it comes
+    // back to the queue by itself. Woken at every point, it cost a busy game
+    // under Wine more than the saves themselves.
+    const bool news = w.queue.empty();
     const auto same = std::find_if(w.queue.begin(), w.queue.end(),
                                    [&](const PendingSave& p) { return p.path == path; });
     if (same != w.queue.end())
@@ -125,7 +130,7 @@ void queuePointSave(const std::filesystem::path& path, const SaveData& counters)
         return;
     }
     hold.unlock();
-    w.work.notify_one();
+    if (news) w.work.notify_one();
 }
 
 void waitForPointSaves() {
