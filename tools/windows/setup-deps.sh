@@ -14,6 +14,9 @@
 win_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 FT_VER=2.13.3
 HB_VER=10.2.0
+# The options below, as the prefix's name knows them: raised whenever they
+# change, so that a prefix built otherwise is not taken for this one.
+WIN_OPTIONS=2
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     log "the Windows build is made with Debian's mingw-w64 and Wine: this is no Debian system"
@@ -25,7 +28,7 @@ install_missing "${win_pkgs[@]}"
 
 gtest_ver=$(dpkg-query -W -f='${Version}' googletest)
 gtest_ver=${gtest_ver%-*}
-win_prefix=$cache_root/win64-sdl3-$SDL_VER-image-$IMG_VER-ttf-$TTF_VER-freetype-$FT_VER-harfbuzz-$HB_VER-gtest-$gtest_ver
+win_prefix=$cache_root/win64-sdl3-$SDL_VER-image-$IMG_VER-ttf-$TTF_VER-freetype-$FT_VER-harfbuzz-$HB_VER-gtest-$gtest_ver-options-$WIN_OPTIONS
 if [ -f "$win_prefix/.complete" ]; then
     echo "$win_prefix"
     exit 0
@@ -86,9 +89,14 @@ win_build() { # source dir, build dir, extra cmake args...
 rm -rf "$win_prefix"
 # Debian's SDL3 source lacks the precompiled Direct3D shaders, so the Windows
 # game draws with SDL's OpenGL, OpenGL ES, Vulkan, GPU and software renderers.
+# Nor does SDL use the rest of DirectX: the game plays no sound and reads no
+# joystick, and SDL's video would only ask DXGI for the displays' refresh
+# rates and HDR, which the game never uses, at every start: under Wine each
+# DXGI factory starts its Direct3D on OpenGL, 0.2 s of the first frame.
 win_build "$work/SDL3" "$work/build-SDL3" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
     -DSDL_STATIC=OFF -DSDL_SHARED=ON \
-    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF
+    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF \
+    -DSDL_DIRECTX=OFF -DHAVE_DXGI1_6_H=OFF
 win_build "$work/freetype" "$work/build-freetype" -DBUILD_SHARED_LIBS=ON \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
