@@ -10,6 +10,8 @@
 // fsyncs that saves made are counted per second.
 #include "save_rows.h"
 
+#include "bench_system.h"
+
 #include "app/frame.h"
 #include "world/game.h"
 #include "save/save_disk.h"
@@ -52,9 +54,7 @@ double microseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 // A folder for saves under base, or an empty path.
 std::filesystem::path makeFolder(const std::filesystem::path& base) {
-    std::string pattern = (base / "pelterwick-bench-saves-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
+    return makeScratchFolder(base, "pelterwick-bench-saves");
 }
 
 // Times the work of frames up to their drawing: events, world and the save
@@ -93,7 +93,7 @@ void printSaveRows(App& app, bool quick) {
     const std::string oldHome = oldHomeEnv ? oldHomeEnv : "";
     const std::filesystem::path disk = makeFolder(std::filesystem::temp_directory_path());
     const std::filesystem::path memory =
-        makeFolder(std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
+        makeFolder(scratchBase());
     if (disk.empty() || memory.empty()) {
         std::fprintf(stderr, "cannot make the folders for the save rows\n");
         return;
@@ -106,12 +106,12 @@ void printSaveRows(App& app, bool quick) {
     g.progress.helperCount = kBusyKids;
     g.progress.speedUpgrades = kFullSpeed;
     startGame(g, now);
-    setenv("HOME", memory.c_str(), 1);
+    setEnvironment("HOME", memory.string().c_str());
     for (int i = 0; i < kWarmupFrames; ++i) updateFrame(g, now += kStepMs, kWinW, kWinH);
 
     const auto timeInto = [&](const std::filesystem::path& home, bool waitForEachSave) {
         waitForPointSaves();
-        setenv("HOME", home.c_str(), 1);
+        setEnvironment("HOME", home.string().c_str());
         return timeFrames(g, now, frames, waitForEachSave);
     };
     const Timing toDisk = timeInto(disk, false);
@@ -121,7 +121,7 @@ void printSaveRows(App& app, bool quick) {
     // The endgame in real time, paced like the game: a frame's work, then
     // the pause; undrawn, so that the frames come as often as in the game.
     waitForPointSaves();
-    setenv("HOME", disk.c_str(), 1);
+    setEnvironment("HOME", disk.string().c_str());
     const double endgameSeconds = quick ? kEndgameSeconds / 5 : kEndgameSeconds;
     const std::uint64_t syncsBefore = saveSyncCount();
     const std::uint64_t writesBefore = pointSavesWritten();
@@ -141,7 +141,7 @@ void printSaveRows(App& app, bool quick) {
     const double syncsPerSecond = static_cast<double>(saveSyncCount() - syncsBefore) / seconds;
     const double writesPerSecond = static_cast<double>(pointSavesWritten() - writesBefore) / seconds;
     waitForPointSaves();
-    setenv("HOME", oldHome.c_str(), 1);
+    setEnvironment("HOME", oldHome.c_str());
 
     std::printf("\n| %-50s | %10s | %10s | %8s |\n", "saving: 100 kids at 6 upgrades", "median us", "p99 us",
                 "scoring");

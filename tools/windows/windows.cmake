@@ -92,10 +92,6 @@ add_custom_target(pelterwick_zip
   USES_TERMINAL
   COMMENT "Packing the Windows zip")
 
-# The frame benchmark measures through POSIX calls (child processes, getrusage,
-# mkdtemp, setenv): built on request only until it has a Windows side.
-set_target_properties(pelterwick_bench PROPERTIES EXCLUDE_FROM_ALL ON)
-
 # The Windows tests run under Wine: these check that a crash, an abort or an
 # uncaught exception there fails its test (a wrong Wine set-up turns a crash
 # into exit code 0, or a dialog that hangs it), and that success passes.
