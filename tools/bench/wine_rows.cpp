@@ -347,10 +347,10 @@ void printRealWindowRows(const std::filesystem::path& self, const std::filesyste
          "%.0f", true);
     line("peak memory, the real-window run (MiB)", figureOf(onLinux, "rss") / kKiBPerMiB,
          figureOf(underWine, "rss") / kKiBPerMiB, "%.0f", true);
-    line(minimised ? "minimised (Linux: hidden), 100 kids: the game (% of a core)"
-                   : "hidden, 100 kids: the game's process (% of a core)",
+    line(minimised ? "minimised (on Linux hidden), 100 kids: game, % of a core"
+                   : "hidden, 100 kids: the game's process, % of a core",
          figureOf(onLinux, "unseen_cpu_pct"), figureOf(underWine, "unseen_cpu_pct"), "%.2f", false);
-    line("  meanwhile, the Wine server (% of a core)", -1, underWine.serverCpuPct, "%.2f", false);
+    line("  meanwhile, the Wine server, % of a core", -1, underWine.serverCpuPct, "%.2f", false);
     line("  meanwhile, points scored a second", figureOf(onLinux, "unseen_points_per_s"),
          figureOf(underWine, "unseen_points_per_s"), "%.1f", false);
 
