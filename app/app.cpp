@@ -3,12 +3,14 @@
 
 #include "app/device_probe.h"
 #include "app/frame.h"
-#include "app/process.h"
 #include "app/renderer_choice.h"
+#include "platform/box_process.h"
+#include "platform/console.h"
+#include "platform/frames.h"
+#include "platform/process.h"
 #include "render/display_scale.h"
 #include "render/renderer.h"
 #include "render/text.h"
-#include "save/console.h"
 #include "save/save_file.h"
 #include "save/save_lock.h"
 #include "save/save_writer.h"
@@ -18,6 +20,7 @@
 #include <SDL3_ttf/SDL_ttf.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -72,19 +75,29 @@ bool takeBobPictures(App& app) {
     return false;
 }
 
-// Says that another game holds the save folder: on stderr, and in a box
-// with an OK button where a display can show one, waiting until it is
-// closed. Without a display the box call fails at once.
-void reportAlreadyRunning() {
-    writeLine(std::cerr, kAlreadyRunning);
-    // The box waits for its button; an end signal meanwhile ends the copy at
-    // once, and one that came already leaves no box to show.
-    if (!releaseEndSignals()) return;
+// The box of a copy that does not start: the same words as its line, an OK
+// button, waiting until it is closed. Without a display it fails at once.
+void showAlreadyRunningBox() {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kWindowTitle, kAlreadyRunning, nullptr);
     SDL_Quit();
 }
 
+// Says that another game holds the save folder: on stderr, and in a box
+// where a display can show one. An end signal meanwhile ends the box with
+// the copy, and one that came already leaves no box to show.
+void reportAlreadyRunning() {
+    writeLine(std::cerr, kAlreadyRunning);
+    showBoxUntilClosed(showAlreadyRunningBox);
+}
+
 }  // namespace
+
+void runMessageBoxIfAsked() {
+    if (!takeBoxRole()) return;
+    SDL_SetAppMetadata(kWindowTitle, PELTERWICK_VERSION, PELTERWICK_APP_ID);
+    showAlreadyRunningBox();
+    std::_Exit(0);
+}
 
 bool startUp(App& app) {
     // Before anything of SDL's: every window of the game, the message box
@@ -97,7 +110,7 @@ bool startUp(App& app) {
     guardStandardStreams();
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
-    if (lockSaveFolder().outcome == LockOutcome::HeldElsewhere) {
+    if (lockSaveFolder(app.saves.disk.folderLock).outcome == LockOutcome::HeldElsewhere) {
         reportAlreadyRunning();
         return false;
     }
@@ -138,7 +151,7 @@ bool startUp(App& app) {
     gRenderer = createGameRenderer(app.window, knownDevice);
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
-    saveWhenSessionEnds(app.window, [&app] { saveGame(app.game.progress); });
+    saveWhenSessionEnds(app.window, [&app] { saveGame(app.saves, app.game.progress); });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;
@@ -149,7 +162,7 @@ bool startUp(App& app) {
     Game& g = app.game;
     g.rng.seed(randomSeed());
     g.progress = SaveData{};
-    loadGame(g.progress);
+    loadGame(app.saves, g.progress);
     app.startTicks = SDL_GetTicks();
     startGame(g, app.startTicks);
     return true;
@@ -160,11 +173,11 @@ bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTick
     return !g.tomatoes.empty() || pressQueued || now - startTicks >= kKidFirstThrowMs;
 }
 
-void takeSplatLoad(App& app) {
+void awaitSplatFrames(App& app) {
     if (!app.loads.splat.valid()) return;
     const DecodedAnimation decoded = app.loads.splat.get();
     app.game.splatDelays.clear();
-    takeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames,
+    makeSplatFrames(gRenderer, kSplatFile, decoded.animation.get(), decoded.error, app.pictures.splatFrames,
                     app.game.splatDelays);
 }
 
@@ -172,14 +185,15 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
     return (flags & kUnseenWindowFlags) == 0;
 }
 
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
-               const WindowScale& scale) {
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
+               SDL_WindowFlags flags, const WindowScale& scale) {
     const bool seen = windowCanBeSeen(flags);
     if (!seen)
-        while (now > g.now + kMaxStepMs) updateFrame(g, g.now + kMaxStepMs, winW, winH, scale);
-    const Layout layout = updateFrame(g, now, winW, winH, scale);
+        while (now > g.lastTicks + kMaxStepMs) updateFrame(g, saves, g.lastTicks + kMaxStepMs, winW, winH, scale);
+    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
     if (!seen) return false;
-    drawFrame(g, pictures, layout, now, scale.displayScale);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
     SDL_RenderPresent(gRenderer);
     return true;
 }
@@ -199,31 +213,24 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale) {
     return app.logicalSize;
 }
 
-bool playLoopPass(App& app) {
+bool playFrame(App& app) {
     const std::uint64_t now = SDL_GetTicks();
     if (app.loads.splat.valid()) {
         SDL_PumpEvents();
         const bool pressQueued = SDL_HasEvent(SDL_EVENT_MOUSE_BUTTON_DOWN) || SDL_HasEvent(SDL_EVENT_FINGER_DOWN);
         if (app.loads.splat.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
             splatFramesWanted(app.game, now, app.startTicks, pressQueued))
-            takeSplatLoad(app);
+            awaitSplatFrames(app);
     }
     const WindowScale scale = readWindowScale(app.window);
     const SDL_Point size = followDisplayScale(app, scale);
-    return playFrame(app.game, app.pictures, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
-}
-
-void runLoopPass(App& app) {
-    const bool drawn = playLoopPass(app);
-    const std::uint32_t unseenWaitMs = unseenPassWaitMs();
-    if (drawn || unseenWaitMs == 0)
-        SDL_Delay(kFrameDelayMs);
-    else
-        SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(unseenWaitMs));
+    playFrame(app.game, app.saves, app.pictures, app.runs, now, size.x, size.y, SDL_GetWindowFlags(app.window), scale);
+    return app.game.running;
 }
 
 void releaseAll(App& app) {
     dropPictureLoads(app.loads);  // their SDL calls must not outlive SDL_Quit
+    releaseRuns(app.runs);
     releasePictures(app.pictures);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);
@@ -239,9 +246,10 @@ void releaseAll(App& app) {
 }
 
 bool shutDown(App& app) {
-    takeSplatLoad(app);  // a game ended at once still reports a missing animation
-    const bool saved = saveGame(app.game.progress);  // after the writer's queued saves
-    stopSaveWriter();
+    awaitSplatFrames(app);  // a game ended at once still reports a missing animation
+    app.saves.disk.holderPatienceMs = kLastSaveHolderPatienceMs;
+    const bool saved = saveGame(app.saves, app.game.progress);  // after the writer's queued saves
+    stopSaveWriter(app.saves);
     releaseAll(app);
     return saved;
 }

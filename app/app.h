@@ -6,6 +6,7 @@
 #include "app/picture_loads.h"
 #include "render/display_scale.h"
 #include "render/pictures.h"
+#include "save/save_file.h"
 #include "world/game.h"
 
 #include <SDL3/SDL.h>
@@ -21,12 +22,18 @@ struct App {
     SDL_Point logicalSize{kWindowW, kWindowH};  // logical px, the window's size as last seen
     float fittedScale = 0.0f;      // the display scale the window was last fitted to; 0: not yet
     Game game;                     // everything the game knows
+    Saves saves;                   // what its saving knows
     Pictures pictures;             // what it is drawn with
+    FadeRuns runs;                 // where its drawing composites fading tomatoes
     PictureLoads loads;            // pictures still being decoded; taken as they are needed
     std::uint64_t startTicks = 0;  // ms, when play began
     bool sdlStarted = false;       // SDL_Init succeeded
     bool ttfStarted = false;       // TTF_Init succeeded
 };
+
+// In a process the game started to show a copy's message box: shows the box
+// and ends the process once it is closed. Nothing in any other process.
+void runMessageBoxIfAsked();
 
 // First makes sure that the console can never end the game (closed standard
 // streams, a closed pipe); then that no other game runs on the save folder,
@@ -48,10 +55,10 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // be seen. Returns whether it was. A frame that cannot be seen and comes
 // more than the world's longest step (kMaxStepMs) after the one before
 // first plays the time between in such steps (unseen, the loop may wait
-// that long between passes: see unseenPassWaitMs), where a late frame that
-// is seen takes one step and loses the rest.
-bool playFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, SDL_WindowFlags flags,
-               const WindowScale& scale = {});
+// that long between passes: see runFrames), where a late frame that is
+// seen takes one step and loses the rest.
+bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
+               SDL_WindowFlags flags, const WindowScale& scale = {});
 
 // The window's size in logical pixels for this pass at the window's scale.
 // When the scale is not the one the window was last fitted to (the first
@@ -66,20 +73,14 @@ SDL_Point followDisplayScale(App& app, const WindowScale& scale);
 // or on screen, a press is waiting to be handled, or kids may throw.
 bool splatFramesWanted(const Game& g, std::uint64_t now, std::uint64_t startTicks, bool pressQueued);
 
-// Takes the splat frames and their timing out of the finished decode
-// (waiting for it if it has not finished); a no-op once taken.
-void takeSplatLoad(App& app);
+// Makes the splat frames and their timing from the decoded animation,
+// waiting for the decode if it has not finished; a no-op once made.
+void awaitSplatFrames(App& app);
 
-// One pass of the loop at the clock's now: the splat frames taken in when
-// the pass may need them, the frame for the window's flags of this moment.
-// The browser calls it once for each of its frames, which pace it. True
-// when the frame was drawn (the window can be seen).
-bool playLoopPass(App& app);
-
-// playLoopPass, then the delay that paces the desktop game: kFrameDelayMs,
-// or, after a pass the player could not see, a wait for an event of at most
-// unseenPassWaitMs where that is not 0.
-void runLoopPass(App& app);
+// The loop's pass: the frame at the clock's now, with the splat frames
+// made once the pass may need them, for the window's size, scale and flags
+// of this moment. Returns whether the game goes on.
+bool playFrame(App& app);
 
 // Releases everything the app holds in reverse order of creation: decodes
 // still running, the pictures, the text cache, the renderer, the window,

@@ -2,7 +2,7 @@
 // platform. See device_probe.h.
 #include "app/device_probe.h"
 
-#include "save/save_disk.h"
+#include "platform/files.h"
 
 #include <SDL3/SDL.h>
 
@@ -52,7 +52,9 @@ void remember(const std::string& record) {
     // A temporary name of this process's own: probes of two games may
     // remember at the same time.
     std::filesystem::path temp = path;
-    temp += "." + std::to_string(currentProcessId()) + ".tmp";
+    temp += ".";
+    temp += std::to_string(currentProcessId());
+    temp += ".tmp";
     replaceFileAtomically(path, temp, record);
 }
 
@@ -67,6 +69,14 @@ bool askAsTheProbe(int answerFd) {
     if (answerFd >= 0) writeAll(answerFd, record);
     remember(record);
     return true;  // the process ends: SDL is not taken down
+}
+
+void runDeviceProbeIfAsked() {
+    if (const std::optional<int> answerFd = takeAskingRole()) endAskingProcess(askAsTheProbe(*answerFd));
+}
+
+std::optional<DrawingDevice> awaitDeviceProbe(DeviceProbe& probe) {
+    return parseDeviceRecord(readProbeAnswer(probe, kProbeWaitMs, kMaxDeviceRecordBytes), displayKey());
 }
 
 std::string displayKey() { return recordValue(displayIdentity()); }

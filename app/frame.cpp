@@ -2,7 +2,8 @@
 // world, the save after a point, and the drawing.
 #include "app/frame.h"
 
-#include "app/process.h"
+#include "platform/console.h"
+#include "platform/process.h"
 #include "render/bob_draw.h"
 #include "render/kids_draw.h"
 #include "render/pictures.h"
@@ -21,46 +22,64 @@
 #include "world/kids.h"
 #include "world/tomatoes.h"
 
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr const char* kScoredLine = "Tomato Points: ";
+
+}  // namespace
+
 float frameDt(std::uint64_t now, std::uint64_t lastTicks) {
     const float dt = static_cast<float>(now - lastTicks) / 1000.0f;
     return dt > kMaxDt ? kMaxDt : dt;
 }
 
-Layout updateFrame(Game& g, std::uint64_t now, int winW, int winH, const WindowScale& scale) {
-    g.lastTicks = g.now;
-    g.now = now;
-    g.dt = frameDt(now, g.lastTicks);
+bool updateTomatoesInFrame(Game& g, std::uint64_t now, float dt, const SDL_FRect& bob) {
+    const TomatoEvents events = updateTomatoes(g.tomatoes, g.splatDelays, now, dt, bob, g.progress.points);
+    if (events.bobAte) g.bob.bobLastEat = now;
+    for (const int total : events.scoredTotals) writeLine(std::cout, kScoredLine + std::to_string(total));
+    return !events.scoredTotals.empty();
+}
 
-    const Layout layout = computeLayout(winW, winH, g.shopOpen, g.savePanelOpen);
-    pumpEvents(g, layout, now, logicalPerWindowUnit(scale));
+FrameStep updateFrame(Game& g, Saves& saves, std::uint64_t now, int winW, int winH, const WindowScale& scale) {
+    const float dt = frameDt(now, g.lastTicks);
+    g.lastTicks = now;
+
+    FrameStep frame{now, dt, scale.displayScale, computeLayout(winW, winH, g.shopOpen, g.savePanelOpen), false};
+    const Layout& layout = frame.layout;
+    pumpEvents(g, saves, layout, now, logicalPerWindowUnit(scale));
     if (takeEndRequest()) g.running = false;  // as closing the window: the last save follows
 
-    updateBob(g.bob, g.rng, now, g.dt, layout.bobW, layout.winW);
+    updateBob(g.bob, g.rng, now, dt, layout.bobW, layout.winW);
     const SDL_FRect bob = bobRect(g.bob.bobX, layout);
     updateHelpers(g.helpers, g.tomatoes, g.progress, now, bob, windowSize(layout));
-    const TomatoEvents events = updateTomatoes(g.tomatoes, g.splatDelays, now, g.dt, bob, g.progress.points);
-    if (events.bobAte) g.bob.bobLastEat = now;
-    g.scoredThisFrame = events.scored;
     // The point save goes to the slot in use, whose marker is always "*".
-    if (g.scoredThisFrame) queueSaveGame(g.progress);
-    return layout;
+    frame.scored = updateTomatoesInFrame(g, now, dt, bob);
+    if (frame.scored) queueSaveGame(saves, g.progress);
+    return frame;
 }
 
-void runFrame(Game& g, Pictures& pictures, std::uint64_t now, int winW, int winH, const WindowScale& scale) {
-    const Layout layout = updateFrame(g, now, winW, winH, scale);
-    drawFrame(g, pictures, layout, now, scale.displayScale);
+void prepareFrame(Pictures& pictures, const Game& g, const FrameStep& frame) {
+    // Everything draws in logical pixels; text and the prepared pictures are
+    // made for the device's pixels.
+    SDL_SetRenderScale(gRenderer, frame.scale, frame.scale);
+    useTextScale(frame.scale);
+    // Pictures for the window's width are made in small steps, a step a frame.
+    prepareSprites(pictures.sprites, spriteSources(pictures, frame.layout, frame.scale), g.tomatoes, frame.now,
+                   frame.layout.winW, frame.scale);
 }
 
-void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uint64_t now, float scale) {
-    // Everything below draws in logical pixels; text and the prepared
-    // pictures are made for the device's pixels.
-    SDL_SetRenderScale(gRenderer, scale, scale);
-    useTextScale(scale);
+void drawFrame(const Game& g, const Pictures& pictures, FadeRuns& runs, const FrameStep& frame) {
+    const Layout& layout = frame.layout;
+    const std::uint64_t now = frame.now;
+    const float scale = frame.scale;
     setDrawColor(kBackgroundColor);
     SDL_RenderClear(gRenderer);
     drawBob(g.bob, pictures, now, bobRect(g.bob.bobX, layout), scale);
     drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(layout));
-    drawTomatoes(g.tomatoes, pictures, now, layout.winW, scale);
+    drawTomatoes(g.tomatoes, pictures, runs, now, layout.winW, scale);
     drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, layout.shopButton, layout.saveButton,
             layout.savesButton);
     // With both panels open every click goes to the save panel, so it is the
@@ -73,8 +92,6 @@ void drawFrame(const Game& g, Pictures& pictures, const Layout& layout, std::uin
         drawPanelFrame(layout.savePanel);
         drawSavePanelContents(g, layout);
     }
-    // Pictures for the window's width are made in small steps after frames.
-    advanceSprites(pictures.sprites, spriteSources(pictures, layout, scale), g.tomatoes, now, layout.winW, scale);
 }
 
 SpriteSources spriteSources(const Pictures& pictures, const Layout& layout, float scale) {

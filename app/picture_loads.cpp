@@ -1,7 +1,7 @@
 // Decoding the pictures off the main thread. See picture_loads.h.
 #include "app/picture_loads.h"
 
-#include "save/threads.h"
+#include "platform/threads.h"
 
 #include <string>
 #include <system_error>

@@ -40,12 +40,18 @@ SDL_Point initialWindowSize(SDL_Point logical, float contentScale);
 // A rectangle in logical pixels, in device pixels at this scale.
 SDL_FRect deviceRect(const SDL_FRect& logical, float scale);
 
-// Draws into a frame whose renderer scale is frameScale as if the scale
-// were drawScale, until the matching endDrawScale: pictures prepared in
-// device pixels are drawn at a scale of 1 (or of the frame's scale over the
-// one they were made at) and land on whole device pixels.
-void beginDrawScale(float drawScale);
-void endDrawScale(float frameScale);
+// The logical rectangle that a renderer at this scale puts on exactly the
+// device pixels r: it multiplies each of x, y, w and h by the scale and, the
+// software renderer, truncates them, so each is the least float whose product
+// reaches the whole device pixel. What pictures prepared in device pixels are
+// drawn at, one to one, under the frame's one renderer scale.
+SDL_FRect logicalRectOnDevice(const SDL_Rect& r, float scale);
+
+// Where to draw a picture given in the device pixels of madeAt, in a frame
+// whose renderer scale is frameScale: on exactly its device pixels when the
+// two scales agree and the rectangle is whole pixels (one to one), at the
+// same logical place otherwise (scaled by the renderer).
+SDL_FRect placeMadeAt(const SDL_FRect& r, float madeAt, float frameScale);
 
 // Where a picture drawn one to one lands, in device pixels: the renderer
 // places a float position on the whole pixel below it (truncating); at

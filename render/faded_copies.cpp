@@ -26,7 +26,7 @@ bool makeFadedCopy(const FadeSource& source, int level, Sprite& out) {
     const SplatSprite& s = *source.sprite;
     if (!s.opaque.texture) return true;
     const SDL_Rect b{s.opaque.x, s.opaque.y, s.opaque.w, s.opaque.h};
-    std::vector<std::uint32_t> opaque = source.kept ? *source.kept : std::vector<std::uint32_t>{};
+    std::vector<std::uint32_t> opaque = source.pixels ? source.pixels->argb : std::vector<std::uint32_t>{};
     if (opaque.empty()) {
         std::vector<std::uint32_t> full;
         if (!scaledPixels(source.frame, s.drawnW, s.drawnH, full)) return false;
@@ -39,14 +39,9 @@ bool makeFadedCopy(const FadeSource& source, int level, Sprite& out) {
 }
 
 long fadedBytes(const std::vector<FadedCopy>& copies) {
-    long kept = 0;
-    for (const FadedCopy& f : copies) kept += spriteBytes(f.sprite);
-    return kept;
-}
-
-bool hasFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level) {
-    return std::any_of(copies.begin(), copies.end(),
-                       [&](const FadedCopy& f) { return f.frame == frame && f.level == level; });
+    long bytes = 0;
+    for (const FadedCopy& f : copies) bytes += spriteBytes(f.sprite);
+    return bytes;
 }
 
 void startFrameBudget(FadeBudget& budget, std::uint64_t now) {
@@ -55,19 +50,20 @@ void startFrameBudget(FadeBudget& budget, std::uint64_t now) {
     budget.pixelsLeft = kFadedPixelsPerFrame;
 }
 
-const Sprite* fadedCopy(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
-                        int level) {
+const Sprite* findFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level) {
     for (const FadedCopy& f : copies)
         if (f.frame == frame && f.level == level) return &f.sprite;
+    return nullptr;
+}
+
+void makeFadedCopyWithin(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
+                         int level) {
+    if (findFadedCopy(copies, frame, level) || budget.pixelsLeft <= 0) return;
     const SplatSprite& s = *source.sprite;
-    const bool kept = source.kept && !source.kept->empty();
-    const long cost = kept ? area(s.opaque.w, s.opaque.h) : area(s.drawnW, s.drawnH);
-    if (budget.pixelsLeft <= 0) return nullptr;
-    budget.pixelsLeft -= cost;
+    const bool held = source.pixels && !source.pixels->argb.empty();
+    budget.pixelsLeft -= held ? area(s.opaque.w, s.opaque.h) : area(s.drawnW, s.drawnH);
     FadedCopy copy{frame, level, {}};
-    if (!makeFadedCopy(source, level, copy.sprite)) return nullptr;
-    copies.push_back(copy);
-    return &copies.back().sprite;
+    if (makeFadedCopy(source, level, copy.sprite)) copies.push_back(copy);
 }
 
 void destroyFadedCopies(std::vector<FadedCopy>& copies) {

@@ -2,8 +2,8 @@
 // opacity: a fading tomato is drawn from the copy nearest its opacity
 // instead of by modulating the frame's alpha, which the software renderer
 // does slowly. Each copy is made the first time a fade needs it, within a
-// budget of pixels per frame; until then the fade modulates the frame's
-// alpha. They are made only where every copy of every level fits within
+// budget of pixels per frame by the frame's preparing step; until then the
+// fade is drawn by modulating the frame's alpha. They are made only where every copy of every level fits within
 // kFadedCopiesBytes (windows up to about 2000 pixels wide); wider windows
 // composite their fades instead (fade_batch).
 #pragma once
@@ -42,11 +42,11 @@ struct FadeBudget {
 };
 
 // The frame a copy is made from: the splat frame, its sprite at the drawn
-// size and, for the frames hits fade on, its trimmed opaque pixels.
+// size and, for the frames hits fade on, its trimmed pixels at full opacity.
 struct FadeSource {
     SDL_Texture* frame = nullptr;
     const SplatSprite* sprite = nullptr;
-    const std::vector<std::uint32_t>* kept = nullptr;  // may be empty
+    const OpaquePixels* pixels = nullptr;  // their argb may be empty
 };
 
 // The level of the copy an opacity is drawn with: 0 draws nothing, and
@@ -57,21 +57,22 @@ int fadeLevel(int opacity);
 // modulation would draw them.
 std::vector<std::uint32_t> fadedPixels(const std::vector<std::uint32_t>& px, int opacity);
 
-// A splat frame's sprite pre-faded to level, from its kept pixels, or from
-// the frame scaled again when none are kept.
+// A splat frame's sprite pre-faded to level, from its opaque pixels, or from
+// the frame scaled again when none are held.
 bool makeFadedCopy(const FadeSource& source, int level, Sprite& out);
 
 // Bytes the copies hold.
 long fadedBytes(const std::vector<FadedCopy>& copies);
 
-bool hasFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level);
-
 // A new frame's budget, the first time it is asked for at now.
 void startFrameBudget(FadeBudget& budget, std::uint64_t now);
 
-// The copy of frame at level, made now and kept among copies if this
-// frame's budget allows; nullptr when there is none.
-const Sprite* fadedCopy(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
-                        int level);
+// The copy of frame at level among copies; nullptr when there is none.
+const Sprite* findFadedCopy(const std::vector<FadedCopy>& copies, int frame, int level);
+
+// Makes the copy of frame at level and adds it to copies, unless it is there
+// already or this frame's budget is spent.
+void makeFadedCopyWithin(std::vector<FadedCopy>& copies, FadeBudget& budget, const FadeSource& source, int frame,
+                         int level);
 
 void destroyFadedCopies(std::vector<FadedCopy>& copies);

@@ -2,12 +2,12 @@
 // pictures.h.
 #include "render/pictures.h"
 
-#include "save/console.h"
+#include "platform/console.h"
 #include "world/tomatoes.h"
 
 #include <iostream>
 
-void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
+void makeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
                      const std::string& error, std::vector<SDL_Texture*>& frames, std::vector<int>& delays) {
     if (!animation) {
         writeLine(std::cerr, "Could not load " + std::string(file) + ": " + error);
@@ -25,7 +25,7 @@ void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animati
 void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<SDL_Texture*>& frames,
                      std::vector<int>& delays) {
     IMG_Animation* animation = IMG_LoadAnimation(file);
-    takeSplatFrames(renderer, file, animation, animation ? "" : SDL_GetError(), frames, delays);
+    makeSplatFrames(renderer, file, animation, animation ? "" : SDL_GetError(), frames, delays);
     if (animation) IMG_FreeAnimation(animation);
 }
 

@@ -25,10 +25,10 @@ struct Pictures {
 // so that the two always hold one entry per frame; a frame whose texture
 // cannot be made is left out of both. Without an animation writes one line
 // with SDL's error and leaves both empty.
-void takeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
+void makeSplatFrames(SDL_Renderer* renderer, const char* file, const IMG_Animation* animation,
                      const std::string& error, std::vector<SDL_Texture*>& frames, std::vector<int>& delays);
 
-// Decodes the splat animation in file and takes its frames and delays.
+// Decodes the splat animation in file and makes its frames and delays.
 void loadSplatFrames(SDL_Renderer* renderer, const char* file, std::vector<SDL_Texture*>& frames,
                      std::vector<int>& delays);
 

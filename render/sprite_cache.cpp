@@ -4,7 +4,7 @@
 
 #include "render/display_scale.h"
 #include "render/renderer.h"
-#include "render/tomatoes_draw.h"
+#include "render/tomato_geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,7 +26,6 @@ void releaseSet(PictureSet& set) {
 void releaseSets(SpriteCache& c) {
     releaseSet(c.current);
     releaseSet(c.next);
-    releaseBatch(c.batch);
 }
 
 // The first texture the cache holds, to check that it still lives.
@@ -55,17 +54,14 @@ void forgetIfOrphaned(SpriteCache& c) {
 
 // Sets made from other pictures are dropped.
 void adoptSplatSources(SpriteCache& c, const std::vector<SDL_Texture*>& frames) {
+    forgetIfOrphaned(c);
     if (c.splatSources == frames) return;
     releaseSets(c);
     c.splatSources = frames;
     c.failedWinW = -1;
 }
 
-// Whether set was made for a window winW logical pixels wide at scale.
-bool madeFor(const PictureSet& set, int winW, float scale) { return set.winW == winW && set.scale == scale; }
-
 void adoptSources(SpriteCache& c, const SpriteSources& sources) {
-    forgetIfOrphaned(c);
     adoptSplatSources(c, *sources.frames);
     if (c.bobSources == sources.bob) return;
     releaseSets(c);
@@ -73,37 +69,65 @@ void adoptSources(SpriteCache& c, const SpriteSources& sources) {
     c.failedWinW = -1;
 }
 
-// --- Drawing ---------------------------------------------------------------------
+// Whether set was made for a window winW logical pixels wide at scale.
+bool madeFor(const PictureSet& set, int winW, float scale) { return set.winW == winW && set.scale == scale; }
+
+// Whether the cache's current set can draw tomatoes shown with frames.
+bool drawsWith(const SpriteCache& c, const std::vector<SDL_Texture*>& frames) {
+    return gRenderer && c.renderer == gRenderer && c.splatSources == frames && !c.current.splats.empty() &&
+           c.current.splats.size() == frames.size();
+}
 
 // What the pre-faded copies of frame are made from in set.
 FadeSource fadeSource(const PictureSet& set, const std::vector<SDL_Texture*>& frames, int frame) {
     const auto i = static_cast<std::size_t>(frame);
-    return FadeSource{frames[i], &set.splats[i], &set.keptPixels[i]};
+    return FadeSource{frames[i], &set.splats[i], &set.opaque[i]};
 }
 
 // What the settled misses of set show: its last splat sprite.
 SettledPicture settledPicture(const PictureSet& set) {
     if (set.splats.empty()) return SettledPicture{};
-    return SettledPicture{&set.splats.back(), &set.keptPixels.back(), set.splats.back().width,
+    return SettledPicture{&set.splats.back(), &set.opaque.back(), set.splats.back().width,
                           static_cast<int>(set.splats.size()), set.scale};
 }
 
-// Draws one tomato from its sprite; a fading one from its pre-faded copy
-// where the set makes them (withCopies), else by modulating its alpha.
-void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, bool withCopies) {
-    PictureSet& set = c.current;
-    if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) return;
+// The sprite of the frame a tomato shows in set, or nullptr.
+const SplatSprite* shownSprite(const PictureSet& set, const Tomato& t) {
+    if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) return nullptr;
     const SplatSprite& s = set.splats[static_cast<std::size_t>(t.frameIndex)];
-    if (!s.opaque.texture) return;
+    return s.opaque.texture ? &s : nullptr;
+}
+
+// The level of the pre-faded copy a fading tomato is drawn with at now: 0
+// for a tomato that is opaque or too faint to show, above kFadeCopies for
+// one drawn opaque.
+int copyLevel(const Tomato& t, std::uint64_t now) {
     const int opacity = tomatoOpacity(t, now);
-    const Sprite* sprite = &s.opaque;
+    return opacity < kOpaque ? fadeLevel(opacity) : 0;
+}
+
+// The first tomato the layer of set does not hold, in a frame at now; 0
+// when the list no longer starts with what it holds.
+std::size_t firstAfterLayer(const PictureSet& set, const std::vector<Tomato>& tomatoes, std::uint64_t now) {
+    return layerReach(set.layer, tomatoes, now, static_cast<int>(set.splats.size())).value_or(0);
+}
+
+// --- Drawing ---------------------------------------------------------------------
+
+// Draws one tomato from its sprite; a fading one from its pre-faded copy
+// where the set makes them (withCopies) and it is made, else by modulating
+// its alpha.
+void drawTomatoSprite(const PictureSet& set, const Tomato& t, std::uint64_t now, bool withCopies, float frameScale) {
+    const SplatSprite* s = shownSprite(set, t);
+    if (!s) return;
+    const int opacity = tomatoOpacity(t, now);
+    const Sprite* sprite = &s->opaque;
     Uint8 alphaMod = kOpaque;
     if (opacity < kOpaque) {
         const int level = fadeLevel(opacity);
         if (level == 0) return;  // too faint to show
         if (level <= kFadeCopies) {
-            const Sprite* faded = !withCopies ? nullptr : fadedCopy(set.faded, c.fades, fadeSource(set, c.splatSources, t.frameIndex),
-                                            t.frameIndex, level);
+            const Sprite* faded = withCopies ? findFadedCopy(set.faded, t.frameIndex, level) : nullptr;
             if (faded)
                 sprite = faded;
             else
@@ -112,42 +136,43 @@ void drawTomatoSprite(SpriteCache& c, const Tomato& t, std::uint64_t now, bool w
     }
     // Pictures of another width are drawn at their own size, centred where
     // the tomato is, until the set for this width is made: scaling hundreds
-    // of them would cost several times a frame's work. They are drawn in the
-    // set's device pixels.
-    drawPiece(*sprite, s.drawnW, s.drawnH, tomatoSpriteRect(t, s.width, s.height, set.scale), alphaMod);
+    // of them would cost several times a frame's work. They are placed in
+    // the set's device pixels.
+    drawPiece(*sprite, s->drawnW, s->drawnH, tomatoSpriteRect(t, s->width, s->height, set.scale),
+              DevicePlacement{set.scale, frameScale}, alphaMod);
 }
 
 // Draws the tomatoes from first on, where the set composites fades: every
-// tomato whose frame's pixels are kept joins the run, the others end it and
-// are drawn from their sprites (they are never fading). winW x winH: the
-// target in the set's device pixels.
-void drawTomatoesComposited(SpriteCache& c, const std::vector<Tomato>& tomatoes, std::size_t first,
-                            std::uint64_t now, int winW, int winH) {
-    PictureSet& set = c.current;
+// tomato whose frame's pixels are held joins the run, the others end it
+// and are drawn from their sprites (they are never fading). outW x outH:
+// the target in device pixels.
+void drawTomatoesComposited(const PictureSet& set, FadeRuns& runs, const std::vector<Tomato>& tomatoes,
+                            std::size_t first, std::uint64_t now, float frameScale, int outW, int outH) {
+    const DevicePlacement at{set.scale, frameScale};
+    const SDL_Rect window{0, 0, outW, outH};
     for (std::size_t i = first; i < tomatoes.size(); ++i) {
         const Tomato& t = tomatoes[i];
-        if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= set.splats.size()) continue;
-        const auto f = static_cast<std::size_t>(t.frameIndex);
-        const SplatSprite& s = set.splats[f];
-        const std::vector<std::uint32_t>& kept = set.keptPixels[f];
-        if (kept.empty()) {
-            drawBatch(c.batch);
-            drawTomatoSprite(c, t, now, false);
+        const SplatSprite* s = shownSprite(set, t);
+        if (!s) continue;
+        const OpaquePixels& pixels = set.opaque[static_cast<std::size_t>(t.frameIndex)];
+        if (pixels.argb.empty()) {
+            drawAndEmpty(runs, at);
+            drawTomatoSprite(set, t, now, false, frameScale);
             continue;
         }
         const int opacity = tomatoOpacity(t, now);
         if (fadeLevel(opacity) == 0) continue;  // too faint to show, as with copies
         // Where drawPiece would put the sprite one to one, in the set's device pixels.
-        const SDL_FRect at = tomatoSpriteRect(t, s.width, s.height, set.scale);
-        const int x = static_cast<int>(at.x) + s.opaque.x;
-        const int y = static_cast<int>(at.y) + s.opaque.y;
-        addToBatch(c.batch, BatchPicture{kept.data(), set.keptSpans[f].data(), s.opaque.w, s.opaque.h}, x, y, opacity,
-                   winW, winH);
+        const SDL_FRect r = tomatoSpriteRect(t, s->width, s->height, set.scale);
+        const int x = static_cast<int>(r.x) + s->opaque.x;
+        const int y = static_cast<int>(r.y) + s->opaque.y;
+        composite(runs.grid, TilePicture{pixels.argb.data(), pixels.spans.data(), s->opaque.w, s->opaque.h}, x, y,
+                  opacity, window);
     }
-    drawBatch(c.batch);
+    drawAndEmpty(runs, at);
 }
 
-// --- Making a set in steps ----------------------------------------------------
+// --- Preparing ---------------------------------------------------------------
 
 enum class Step { Working, Whole, Failed };
 
@@ -182,11 +207,11 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
         if (spent >= budget) return Step::Working;
         const std::size_t i = set.splats.size();
         SplatSprite s;
-        set.keptPixels.resize(frames.size());
-        set.keptSpans.resize(frames.size());
+        set.opaque.resize(frames.size());
         const bool fades = static_cast<int>(i) >= fadeThreshold(static_cast<int>(frames.size()));
-        if (!makeSplatSprite(frames[i], winW, scale, s, fades ? &set.keptPixels[i] : nullptr)) return Step::Failed;
-        if (fades) set.keptSpans[i] = rowSpans(set.keptPixels[i], s.opaque.w, s.opaque.h);
+        OpaquePixels& pixels = set.opaque[i];
+        if (!makeSplatSprite(frames[i], winW, scale, s, fades ? &pixels.argb : nullptr)) return Step::Failed;
+        if (fades) pixels.spans = rowSpans(pixels.argb, s.opaque.w, s.opaque.h);
         set.splats.push_back(s);
         spent += area(s.drawnW, s.drawnH);
     }
@@ -196,7 +221,7 @@ Step makeSetStep(SpriteCache& c, const SpriteSources& sources, const std::vector
     if (!inPlace && compositesFades(set, c.fades.bytesLimit)) destroyFadedCopies(c.current.faded);
     if (!inPlace && !compositesFades(set, c.fades.bytesLimit)) {
         for (const FadedCopy& f : c.current.faded) {
-            if (f.frame >= static_cast<int>(set.splats.size()) || hasFadedCopy(set.faded, f.frame, f.level)) continue;
+            if (f.frame >= static_cast<int>(set.splats.size()) || findFadedCopy(set.faded, f.frame, f.level)) continue;
             if (spent >= budget) return Step::Working;
             const SplatSprite& s = set.splats[static_cast<std::size_t>(f.frame)];
             if (fadedBytes(set.faded) + spriteBytes(s.opaque) > static_cast<long>(c.fades.bytesLimit)) break;
@@ -235,7 +260,34 @@ bool setIsWhole(const SpriteCache& c, const SpriteSources& sources, int winW, fl
                        [&](SDL_Texture* s) { return !s || hasBobCopy(set, s); });
 }
 
+// The current set's layer and pre-faded copies for the tomatoes of a frame
+// at now: the settled front baked in (at once when the set was made for the
+// frame's width and scale; while another is being made the layer stays as
+// it was made), and a copy made, within the frame's budget, for each fade
+// the drawing would otherwise modulate.
+void prepareTomatoes(SpriteCache& c, const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale) {
+    PictureSet& set = c.current;
+    if (set.splats.empty() || set.splats.size() != c.splatSources.size()) return;
+    const long bakeBudget = madeFor(set, winW, scale) ? kNoLimit : 0;
+    const std::size_t first = bakeSettledFront(set.layer, settledPicture(set), tomatoes, now, bakeBudget).first;
+    if (compositesFades(set, c.fades.bytesLimit)) return;
+    startFrameBudget(c.fades, now);
+    for (std::size_t i = first; i < tomatoes.size(); ++i) {
+        const Tomato& t = tomatoes[i];
+        const int level = copyLevel(t, now);
+        if (level == 0 || level > kFadeCopies || !shownSprite(set, t)) continue;
+        makeFadedCopyWithin(set.faded, c.fades, fadeSource(set, c.splatSources, t.frameIndex), t.frameIndex, level);
+    }
+}
+
 }  // namespace
+
+void prepareTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
+                          const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale) {
+    if (!gRenderer) return;
+    adoptSplatSources(cache, frames);
+    prepareTomatoes(cache, tomatoes, now, winW, scale);
+}
 
 bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst, float scale) {
     if (!picture || !gRenderer || cache.renderer != gRenderer) return false;
@@ -243,49 +295,20 @@ bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL
     for (const ScaledPicture& p : set.bob)
         if (p.source == picture) {
             // In the set's device pixels: one to one at the scale it was made at.
-            beginDrawScale(scale / set.scale);
-            drawPiece(p.sprite, p.drawnW, p.drawnH, deviceRect(dst, set.scale), kOpaque);
-            endDrawScale(scale);
+            drawPiece(p.sprite, p.drawnW, p.drawnH, deviceRect(dst, set.scale), DevicePlacement{set.scale, scale},
+                      kOpaque);
             return true;
         }
     return false;
 }
 
-bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
-                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale) {
-    if (!gRenderer) return false;
-    forgetIfOrphaned(cache);
-    adoptSplatSources(cache, frames);
-    PictureSet& set = cache.current;
-    if (set.splats.empty() || set.splats.size() != frames.size()) return false;
-    startFrameBudget(cache.fades, now);
-    // The settled front of the list in one go, then the rest one by one, in
-    // launch order. While a set for a new width is being made, the layer
-    // stays as it was made.
-    const long bakeBudget = madeFor(set, winW, scale) ? kNoLimit : 0;
-    const std::size_t first = bakeSettledFront(set.layer, settledPicture(set), tomatoes, now, bakeBudget).first;
-    // In the set's device pixels: one to one at the scale it was made at.
-    beginDrawScale(scale / set.scale);
-    drawLayer(set.layer);
-    const bool composites = compositesFades(set, cache.fades.bytesLimit);
-    if (madeFor(set, winW, scale) && composites) {
-        int outW = 0, outH = 0;  // device pixels, drawn one to one
-        SDL_GetCurrentRenderOutputSize(gRenderer, &outW, &outH);
-        drawTomatoesComposited(cache, tomatoes, first, now, outW, outH);
-    } else {
-        for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(cache, tomatoes[i], now, !composites);
-    }
-    endDrawScale(scale);
-    return true;
-}
-
 bool compositesFades(const PictureSet& set, std::size_t bytesLimit) {
     std::size_t copies = 0;
-    for (const std::vector<std::uint32_t>& kept : set.keptPixels) copies += kept.size() * kBytesPerPixel * kFadeCopies;
+    for (const OpaquePixels& pixels : set.opaque) copies += pixels.argb.size() * kBytesPerPixel * kFadeCopies;
     return copies > bytesLimit;
 }
 
-void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+void prepareSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
                     std::uint64_t now, int winW, float scale) {
     if (!gRenderer) return;
     adoptSources(cache, sources);
@@ -294,8 +317,9 @@ void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std:
         cache.seenScale = scale;
         cache.seenSince = now;
     }
-    if (now - cache.seenSince < kSettleMs || setIsWhole(cache, sources, winW, scale)) return;
-    step(cache, sources, tomatoes, now, winW, scale, kStepPixels);
+    if (now - cache.seenSince >= kSettleMs && !setIsWhole(cache, sources, winW, scale))
+        step(cache, sources, tomatoes, now, winW, scale, kStepPixels);
+    prepareTomatoes(cache, tomatoes, now, winW, scale);
 }
 
 bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
@@ -305,8 +329,29 @@ bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const s
     cache.seenWinW = winW;
     cache.seenScale = scale;
     cache.seenSince = now - std::min(now, kSettleMs);
-    return setIsWhole(cache, sources, winW, scale) ||
-           step(cache, sources, tomatoes, now, winW, scale, kNoLimit) == Step::Whole;
+    const bool whole = setIsWhole(cache, sources, winW, scale) ||
+                       step(cache, sources, tomatoes, now, winW, scale, kNoLimit) == Step::Whole;
+    if (whole) prepareTomatoes(cache, tomatoes, now, winW, scale);
+    return whole;
+}
+
+bool drawTomatoSprites(const SpriteCache& cache, FadeRuns& runs, const std::vector<SDL_Texture*>& frames,
+                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale) {
+    if (!drawsWith(cache, frames)) return false;
+    const PictureSet& set = cache.current;
+    // The settled front of the list in one go, then the rest one by one, in
+    // launch order.
+    const std::size_t first = firstAfterLayer(set, tomatoes, now);
+    if (first > 0) drawLayer(set.layer, DevicePlacement{set.scale, scale});
+    const bool composites = compositesFades(set, cache.fades.bytesLimit);
+    if (madeFor(set, winW, scale) && composites) {
+        int outW = 0, outH = 0;  // device pixels, drawn one to one
+        SDL_GetCurrentRenderOutputSize(gRenderer, &outW, &outH);
+        drawTomatoesComposited(set, runs, tomatoes, first, now, scale, outW, outH);
+    } else {
+        for (std::size_t i = first; i < tomatoes.size(); ++i) drawTomatoSprite(set, tomatoes[i], now, !composites, scale);
+    }
+    return true;
 }
 
 std::size_t spriteCacheBytes(const SpriteCache& cache) {
@@ -316,11 +361,11 @@ std::size_t spriteCacheBytes(const SpriteCache& cache) {
         for (const ScaledPicture& p : set->bob) bytes += sprite(p.sprite);
         for (const SplatSprite& s : set->splats) bytes += sprite(s.opaque);
         for (const FadedCopy& f : set->faded) bytes += sprite(f.sprite);
-        for (const std::vector<std::uint32_t>& kept : set->keptPixels) bytes += kept.size() * kBytesPerPixel;
-        for (const std::vector<RowSpan>& spans : set->keptSpans) bytes += spans.size() * sizeof(RowSpan);
+        for (const OpaquePixels& pixels : set->opaque)
+            bytes += pixels.argb.size() * kBytesPerPixel + pixels.spans.size() * sizeof(RowSpan);
         bytes += layerBytes(set->layer);
     }
-    return bytes + batchBytes(cache.batch);
+    return bytes;
 }
 
 void releaseSpriteCache(SpriteCache& cache) {

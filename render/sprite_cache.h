@@ -9,23 +9,25 @@
 // and the display's scale (device pixels per logical pixel), the two that
 // fix every drawn size. Preparing costs time, so it never holds up a frame:
 // once that width has been still for kSettleMs (at the start, and after
-// every change of width or scale), the cache makes a whole set of pictures for it in steps, about
-// kStepPixels of work after each drawn frame, while the frames go on drawing
-// from the previous set: Bob scaled by the renderer, the tomatoes at their
-// previous size (before the first set, from the source pictures
-// themselves). The new set replaces the old one once it is whole; a set
-// half made for a width the window has left is dropped. A change of height
-// alone changes nothing: every prepared picture depends on the width only.
+// every change of width or scale), the cache makes a whole set of pictures
+// for it in steps, about kStepPixels of work in each frame's preparing step,
+// while the frames go on drawing from the previous set: Bob scaled by the
+// renderer, the tomatoes at their previous size (before the first set, from
+// the source pictures themselves). The new set replaces the old one once it
+// is whole; a set half made for a width the window has left is dropped. A
+// change of height alone changes nothing: every prepared picture depends on
+// the width only.
 //
-// The cache's textures belong to it and are released by releaseSpriteCache
-// before the renderer goes; a cache whose renderer went away is forgotten,
-// not released.
+// Only prepareSprites changes the cache; the drawing reads it. The cache's
+// textures belong to it and are released by releaseSpriteCache before the
+// renderer goes; a cache whose renderer went away is forgotten, not
+// released.
 #pragma once
 
-#include "render/fade_batch.h"
 #include "render/faded_copies.h"
 #include "render/settled_layer.h"
 #include "render/sprite_pixels.h"
+#include "render/tile_compositor.h"
 #include "world/tomato.h"
 
 #include <SDL3/SDL.h>
@@ -36,7 +38,7 @@
 
 // How long the width must stay the same before pictures are made for it.
 inline constexpr std::uint64_t kSettleMs = 150;
-// Work, in pixels scaled, trimmed, faded or baked, done after a drawn frame
+// Work, in pixels scaled, trimmed, faded or baked, done in one preparing step
 // towards a new set; a single picture is never split, so a step does at
 // least one.
 inline constexpr long kStepPixels = 600'000;
@@ -47,11 +49,10 @@ struct PictureSet {
     float scale = 1.0f;                     // device pixels per logical pixel they were made at
     std::vector<ScaledPicture> bob;         // Bob's pictures
     std::vector<SplatSprite> splats;        // one per splat frame, or none
-    // The trimmed opaque pixels (ARGB) of the frames a hit fades on, the last
-    // one among them: pre-faded copies are made from them, and the layer
-    // from the last; empty for the other frames.
-    std::vector<std::vector<std::uint32_t>> keptPixels;
-    std::vector<std::vector<RowSpan>> keptSpans;  // where each row of those pixels holds anything
+    // The frames hits fade on, the last one among them, at full opacity:
+    // pre-faded copies are made from them, the layer and the composited
+    // fades blend them; empty for the other frames.
+    std::vector<OpaquePixels> opaque;
     std::vector<FadedCopy> faded;
     SettledLayer layer;
 };
@@ -62,13 +63,20 @@ struct SpriteCache {
     std::vector<SDL_Texture*> bobSources;      // Bob's pictures the sets are made from
     PictureSet current;                        // what frames draw from
     PictureSet next;                           // being made for the settled width
-    int seenWinW = -1;                         // logical px, the width of the latest drawn frame
-    float seenScale = 1.0f;                    // the scale of the latest drawn frame
+    int seenWinW = -1;                         // logical px, the width of the latest prepared frame
+    float seenScale = 1.0f;                    // the scale of the latest prepared frame
     std::uint64_t seenSince = 0;               // ms, since when it has been that width and scale
     int failedWinW = -1;                       // logical px, a width whose set could not be made...
     float failedScale = 1.0f;                  // ...at this scale
     FadeBudget fades;                          // what making pre-faded copies may spend
-    FadeBatch batch;                           // tomatoes composited on the CPU, where copies do not fit
+};
+
+// The pictures the sets are made from: Bob's, at his drawn size in the
+// frame's window, and the splat frames.
+struct SpriteSources {
+    std::vector<SDL_Texture*> bob;
+    SDL_Point bobSize{0, 0};  // device px, Bob's drawn width and height as the renderer truncates them
+    const std::vector<SDL_Texture*>* frames = nullptr;
 };
 
 // Draws picture into dst (logical px) in a frame at scale (device pixels
@@ -79,38 +87,39 @@ struct SpriteCache {
 bool drawScaledPicture(const SpriteCache& cache, SDL_Texture* picture, const SDL_FRect& dst, float scale = 1.0f);
 
 // Whether the set draws the tomatoes of the frames hits fade on in runs
-// composited on the CPU (fade_batch) rather than from pre-faded copies:
-// where the copies of every level would not fit within bytesLimit.
+// composited on the CPU (tile_compositor) rather than from pre-faded copies:
+// where the copies of every level would take more than bytesLimit.
 bool compositesFades(const PictureSet& set, std::size_t bytesLimit);
 
-// Draws every tomato from the prepared pictures in a frame winW logical
-// pixels wide at scale: the settled layer, then the rest one by one in
-// launch order. Returns false when no set of splat sprites exists yet (the
-// caller then draws the tomatoes from the frames).
-bool drawTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
-                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale = 1.0f);
-
-// The pictures the sets are made from: Bob's, at his drawn size in the
-// frame's window, and the splat frames.
-struct SpriteSources {
-    std::vector<SDL_Texture*> bob;
-    SDL_Point bobSize{0, 0};  // device px, Bob's drawn width and height as the renderer truncates them
-    const std::vector<SDL_Texture*>* frames = nullptr;
-};
-
-// After a drawn frame of width winW (logical px) at scale at now: notes the
-// width and scale, and once they have been still for kSettleMs does one
-// step of making the set for them.
-void advanceSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
+// The frame's preparing step for the pictures, for a frame winW logical
+// pixels wide at scale at now: takes the sources, notes the width and scale
+// and, once they have been still for kSettleMs, does one step of making the
+// set for them; then brings the layer of settled misses up to date and
+// makes the pre-faded copies this frame's fades need, within their budget.
+void prepareSprites(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
                     std::uint64_t now, int winW, float scale = 1.0f);
 
-// Makes the whole set for winW at scale at once (what advanceSprites does
+// The tomatoes' part of the preparing step, without a step towards a new set:
+// the current set's layer of settled misses brought up to date and the
+// pre-faded copies made that this frame's fades need, within their budget.
+void prepareTomatoSprites(SpriteCache& cache, const std::vector<SDL_Texture*>& frames,
+                          const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale = 1.0f);
+
+// Makes the whole set for winW at scale at once (what prepareSprites does
 // over many frames): for tests and measurements that want the prepared
 // pictures now. Returns false when they cannot be made.
 bool prepareSpritesNow(SpriteCache& cache, const SpriteSources& sources, const std::vector<Tomato>& tomatoes,
                        std::uint64_t now, int winW, float scale = 1.0f);
 
-// Bytes of pixels the cache's pictures hold, kept copies included.
+// Draws every tomato from the prepared pictures in a frame winW logical
+// pixels wide at scale: the settled layer, then the rest one by one in
+// launch order, the composited ones through runs. Returns false when no set
+// of splat sprites for frames exists yet (the caller then draws the
+// tomatoes from the frames).
+bool drawTomatoSprites(const SpriteCache& cache, FadeRuns& runs, const std::vector<SDL_Texture*>& frames,
+                       const std::vector<Tomato>& tomatoes, std::uint64_t now, int winW, float scale = 1.0f);
+
+// Bytes of pixels the cache's pictures hold, held pixels included.
 std::size_t spriteCacheBytes(const SpriteCache& cache);
 
 // Destroys every texture of the cache and empties it.

@@ -2,8 +2,9 @@
 // sprite_pixels.h.
 #include "render/sprite_pixels.h"
 
+#include "render/display_scale.h"
 #include "render/renderer.h"
-#include "render/tomatoes_draw.h"
+#include "render/tomato_geometry.h"
 
 #include <algorithm>
 
@@ -13,6 +14,18 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect u;
     SDL_GetRectUnion(&a, &b, &u);
     return u;
+}
+
+std::vector<RowSpan> rowSpans(const std::vector<std::uint32_t>& pixels, int w, int h) {
+    std::vector<RowSpan> spans(static_cast<std::size_t>(std::max(h, 0)));
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * w;
+        int from = 0, to = w;
+        while (from < w && alphaOf(row[from]) == 0) ++from;
+        while (to > from && alphaOf(row[to - 1]) == 0) --to;
+        spans[static_cast<std::size_t>(y)] = RowSpan{from, to};
+    }
+    return spans;
 }
 
 long spriteBytes(const Sprite& s) { return area(s.w, s.h) * kBytesPerPixel; }
@@ -113,7 +126,7 @@ SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h) {
     return t;
 }
 
-bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* keep) {
+bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* pixels) {
     out = Sprite{};
     if (w <= 0 || h <= 0) return true;  // draws nothing
     std::vector<std::uint32_t> full;
@@ -124,12 +137,12 @@ bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std
     SDL_Texture* texture = textureOf(px, b.w, b.h);
     if (!texture) return false;
     out = Sprite{texture, b.x, b.y, b.w, b.h};
-    if (keep) *keep = std::move(px);
+    if (pixels) *pixels = std::move(px);
     return true;
 }
 
 bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& out,
-                     std::vector<std::uint32_t>* keep) {
+                     std::vector<std::uint32_t>* pixels) {
     const float spriteW = spriteWidth(winW);
     float texW = 0, texH = 0;
     SDL_GetTextureSize(source, &texW, &texH);
@@ -138,10 +151,11 @@ bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& ou
     // The renderer draws a sprite at the whole pixels below its float size.
     out.drawnW = static_cast<int>(out.width);
     out.drawnH = static_cast<int>(out.height);
-    return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, keep);
+    return makeTrimmed(source, out.drawnW, out.drawnH, out.opaque, pixels);
 }
 
-void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, Uint8 alphaMod) {
+void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, const DevicePlacement& placement,
+               Uint8 alphaMod) {
     if (!sprite.texture || drawnW <= 0 || drawnH <= 0) return;
     const bool oneToOne = static_cast<int>(dst.w) == drawnW && static_cast<int>(dst.h) == drawnH;
     SDL_FRect at;
@@ -154,8 +168,9 @@ void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& ds
         at = SDL_FRect{dst.x + static_cast<float>(sprite.x) * sx, dst.y + static_cast<float>(sprite.y) * sy,
                        static_cast<float>(sprite.w) * sx, static_cast<float>(sprite.h) * sy};
     }
+    const SDL_FRect logical = placeMadeAt(at, placement.madeAt, placement.frameScale);
     if (alphaMod != kOpaque) SDL_SetTextureAlphaMod(sprite.texture, alphaMod);
-    SDL_RenderTexture(gRenderer, sprite.texture, nullptr, &at);
+    SDL_RenderTexture(gRenderer, sprite.texture, nullptr, &logical);
     if (alphaMod != kOpaque) SDL_SetTextureAlphaMod(sprite.texture, kOpaque);
 }
 

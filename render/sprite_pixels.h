@@ -19,6 +19,22 @@ struct Sprite {
     int w = 0, h = 0;                // device px, size of the trimmed part
 };
 
+// Where one row of a picture holds anything: [from, to) px.
+struct RowSpan {
+    int from = 0, to = 0;
+};
+
+// The span of every row of a w x h ARGB picture (from == to: nothing).
+std::vector<RowSpan> rowSpans(const std::vector<std::uint32_t>& pixels, int w, int h);
+
+// A splat frame's trimmed pixels at full opacity, held for the frames hits
+// fade on: straight-alpha ARGB row after row, and where each row holds
+// anything. Pre-faded copies are made from them, and composites blend them.
+struct OpaquePixels {
+    std::vector<std::uint32_t> argb;  // empty for the other frames
+    std::vector<RowSpan> spans;
+};
+
 // Bob's picture scaled to his drawn size.
 struct ScaledPicture {
     SDL_Texture* source = nullptr;  // the picture it was made from
@@ -59,19 +75,27 @@ std::vector<std::uint32_t> cropped(const std::vector<std::uint32_t>& px, int w, 
 SDL_Texture* textureOf(const std::vector<std::uint32_t>& px, int w, int h);
 
 // source scaled to w x h and trimmed to its visible pixels; the trimmed
-// pixels go to keep when asked for. False when it cannot be made.
-bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* keep);
+// pixels go to pixels when asked for. False when it cannot be made.
+bool makeTrimmed(SDL_Texture* source, int w, int h, Sprite& out, std::vector<std::uint32_t>* pixels);
 
 // One splat frame scaled to the tomatoes' size in a window winW logical
 // pixels wide, in device pixels at scale (device pixels per logical pixel),
-// and trimmed; its trimmed pixels go to keep when asked for.
+// and trimmed; its trimmed pixels go to pixels when asked for.
 bool makeSplatSprite(SDL_Texture* source, int winW, float scale, SplatSprite& out,
-                     std::vector<std::uint32_t>* keep);
+                     std::vector<std::uint32_t>* pixels);
+
+// How a picture made in the device pixels of madeAt is placed in a frame
+// whose renderer scale is frameScale.
+struct DevicePlacement {
+    float madeAt = 1.0f;
+    float frameScale = 1.0f;
+};
 
 // Draws sprite, a piece of a picture whose untrimmed size is drawnW x
-// drawnH, into the untrimmed rectangle dst, given in the same pixels as the
-// sprite (the renderer's scale is the caller's): one to one when the sizes agree
-// (the piece then lands on the pixels it has in the untrimmed picture,
-// which the renderer places by truncating dst's corner), scaled otherwise;
-// faded by alphaMod.
-void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, Uint8 alphaMod);
+// drawnH, into the untrimmed rectangle dst, given in the same device pixels
+// as the sprite: one to one when the sizes and the scales agree (the piece
+// then lands on the pixels it has in the untrimmed picture, which the
+// renderer places by truncating dst's corner), scaled otherwise; faded by
+// alphaMod.
+void drawPiece(const Sprite& sprite, int drawnW, int drawnH, const SDL_FRect& dst, const DevicePlacement& at,
+               Uint8 alphaMod);

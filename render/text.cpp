@@ -1,10 +1,10 @@
 // Text drawing: each text and colour is rendered once with the font, at the
-// display's scale, and kept as a texture; the least recently drawn textures
+// display's scale, and held as a texture; the least recently drawn textures
 // make room for new ones.
 #include "render/text.h"
 
 #include "render/display_scale.h"
-#include "save/console.h"
+#include "platform/console.h"
 
 #include <iostream>
 #include <utility>
@@ -88,13 +88,13 @@ void drawText(float x, float y, std::string_view text, SDL_Color color) {
         return;
     }
     // Rendered at the device's resolution: one texture pixel to one device
-    // pixel, on whole device pixels.
+    // pixel, on whole device pixels, under the frame's renderer scale.
     float pixelsW = 0, pixelsH = 0;
     SDL_GetTextureSize(it->second.texture, &pixelsW, &pixelsH);
-    const SDL_FRect dst{devicePosition(x, scale), devicePosition(y, scale), pixelsW, pixelsH};
-    beginDrawScale(1.0f);
+    const SDL_Rect device{static_cast<int>(devicePosition(x, scale)), static_cast<int>(devicePosition(y, scale)),
+                          static_cast<int>(pixelsW), static_cast<int>(pixelsH)};
+    const SDL_FRect dst = logicalRectOnDevice(device, scale);
     SDL_RenderTexture(gRenderer, it->second.texture, nullptr, &dst);
-    endDrawScale(scale);
 }
 
 void clearTextCache() {

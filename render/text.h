@@ -46,12 +46,12 @@ float textPointSize(float scale);
 
 // Text from now on is rendered for this display scale (device pixels per
 // logical pixel): a cache made for another scale is emptied first. The
-// renderer's own scale is the caller's: drawText expects it to be this one.
+// renderer's own scale is the frame's: drawText expects it to be this one.
 void useTextScale(float scale);
 
-// Draws text with its top-left corner at (x, y), in logical pixels while
-// the renderer's scale is the cache's: the texture, rendered at the
-// device's resolution, lands one to one on whole device pixels.
+// Draws text with its top-left corner at (x, y), in logical pixels, under a
+// renderer scale that is the cache's: the texture, rendered at the device's
+// resolution, lands one to one on whole device pixels.
 void drawText(float x, float y, std::string_view text, SDL_Color color);
 
 // Destroys every cached texture and empties the cache, which is then made

@@ -5,16 +5,6 @@
 #include "render/renderer.h"
 #include "render/sprite_cache.h"
 
-float spriteWidth(int winW) { return static_cast<float>(winW) * kSpriteWidthOfW; }
-
-float spriteHeight(float spriteW, float frameW, float frameH) {
-    return frameW > 0 && frameH > 0 ? frameH * spriteW / frameW : spriteW;
-}
-
-SDL_FRect tomatoSpriteRect(const Tomato& t, float spriteW, float spriteH, float scale) {
-    return SDL_FRect{t.posX * scale - 0.5f * spriteW, t.posY * scale - 0.5f * spriteH, spriteW, spriteH};
-}
-
 SDL_Texture* shownFrame(const Tomato& t, const std::vector<SDL_Texture*>& frames) {
     if (t.frameIndex < 0 || static_cast<std::size_t>(t.frameIndex) >= frames.size()) return nullptr;
     return frames[static_cast<std::size_t>(t.frameIndex)];
@@ -36,8 +26,8 @@ void drawTomatoesFromFrames(const std::vector<Tomato>& tomatoes, const std::vect
     }
 }
 
-void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::uint64_t now, int winW,
-                  float scale) {
+void drawTomatoes(const std::vector<Tomato>& tomatoes, const Pictures& pictures, FadeRuns& runs, std::uint64_t now,
+                  int winW, float scale) {
     if (pictures.splatFrames.empty()) {
         SDL_SetRenderDrawColor(gRenderer, kFallbackColor.r, kFallbackColor.g, kFallbackColor.b,
                                kFallbackColor.a);
@@ -48,6 +38,6 @@ void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::
         }
         return;
     }
-    if (!drawTomatoSprites(pictures.sprites, pictures.splatFrames, tomatoes, now, winW, scale))
+    if (!drawTomatoSprites(pictures.sprites, runs, pictures.splatFrames, tomatoes, now, winW, scale))
         drawTomatoesFromFrames(tomatoes, pictures.splatFrames, now, winW);
 }

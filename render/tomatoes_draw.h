@@ -2,6 +2,7 @@
 // the window's width, faded as it fades; red squares without the animation.
 #pragma once
 
+#include "render/tomato_geometry.h"
 #include "world/tomato.h"
 
 #include <SDL3/SDL.h>
@@ -9,23 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+struct FadeRuns;
 struct Pictures;
 
-inline constexpr float kSpriteWidthOfW = 0.16f;
 inline constexpr float kFallbackSquarePx = 20.0f;
 inline constexpr SDL_Color kFallbackColor{220, 40, 40, 255};
-
-// The tomatoes' drawn width in a window winW wide.
-float spriteWidth(int winW);
-
-// A tomato's drawn height at the drawn width spriteW, from its frame's size
-// (its width when the frame has no size).
-float spriteHeight(float spriteW, float frameW, float frameH);
-
-// Where a tomato's picture of spriteW x spriteH device pixels lies, in the
-// device pixels of scale (device pixels per logical pixel): centred on the
-// tomato.
-SDL_FRect tomatoSpriteRect(const Tomato& t, float spriteW, float spriteH, float scale);
 
 // The frame a tomato shows, or nullptr when frames has none at its index.
 SDL_Texture* shownFrame(const Tomato& t, const std::vector<SDL_Texture*>& frames);
@@ -41,5 +30,7 @@ void drawTomatoesFromFrames(const std::vector<Tomato>& tomatoes, const std::vect
 // while pictures for a new width or scale are being made), or straight from
 // the frames before any are made; red squares without frames. winW is in
 // logical pixels, scale the frame's device pixels per logical pixel.
-void drawTomatoes(const std::vector<Tomato>& tomatoes, Pictures& pictures, std::uint64_t now, int winW,
-                  float scale = 1.0f);
+// The fading tomatoes of windows too wide for pre-faded copies are
+// composited in runs.
+void drawTomatoes(const std::vector<Tomato>& tomatoes, const Pictures& pictures, FadeRuns& runs, std::uint64_t now,
+                  int winW, float scale = 1.0f);

@@ -3,10 +3,8 @@
 // without keeping it), and the hand-over of point saves to the save writer.
 #include "save/save_file.h"
 
-#include "save/save_disk.h"
-#include "save/save_format.h"
+#include "platform/console.h"
 #include "save/save_path.h"
-#include "save/save_writer.h"
 
 #include <exception>
 #include <filesystem>
@@ -37,8 +35,13 @@ void reportLinkToNowhere(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool saveGame(const SaveData& progress) {
-    waitForPointSaves();
+Saves::~Saves() {
+    stopSaveWriter(writer);
+    releaseFolderLock(disk.folderLock);
+}
+
+bool saveGame(Saves& saves, const SaveData& progress) {
+    waitForPointSaves(saves.writer);
     std::filesystem::path path;
     try {
         path = getSavePath();
@@ -46,43 +49,44 @@ bool saveGame(const SaveData& progress) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
         return false;
     }
-    return writeSaveFile(path, progress);  // reports every failure itself
+    return writeSaveFile(saves.disk, path, progress);  // reports every failure itself
 }
 
-void queueSaveGame(const SaveData& progress) {
+void queueSaveGame(Saves& saves, const SaveData& progress) {
     try {
-        queuePointSave(getSavePath(), progress);
+        queuePointSave(saves.writer, saves.disk, getSavePath(), progress);
     } catch (const std::exception& e) {
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
     }
 }
 
-void loadGame(SaveData& progress) {
-    waitForPointSaves();
+void loadGame(Saves& saves, SaveData& progress) {
+    waitForPointSaves(saves.writer);
+    SaveDisk& disk = saves.disk;
     try {
         const std::filesystem::path path = getSavePath();
         const SaveReadResult read = readSaveFile(path);
         switch (read.outcome) {
         case SaveRead::Missing:  // no save yet: a fresh start, silently
-            unguardSaveFile(path);
-            rememberSaveFile(path, FileIdentity{});
+            unguardSaveFile(disk, path);
+            rememberSaveFile(disk, path, FileIdentity{});
             reportLinkToNowhere(path);
             return;
         case SaveRead::Unreadable:
-            guardSaveFile(path);
+            guardSaveFile(disk, path);
             writeLine(std::cerr, kLoadFailedPrefix + path.string() + ": " + read.reason);
             return;
         case SaveRead::NotRecognized:
-            guardSaveFile(path);
+            guardSaveFile(disk, path);
             writeLine(std::cerr, kNotRecognized);
             return;
         case SaveRead::Incomplete:
-            guardSaveFile(path);
+            guardSaveFile(disk, path);
             writeLine(std::cerr, kIncomplete);
             return;
         case SaveRead::Ok:
-            unguardSaveFile(path);
-            rememberSaveFile(path, read.identity);
+            unguardSaveFile(disk, path);
+            rememberSaveFile(disk, path, read.identity);
             break;
         }
         progress = read.data;
@@ -93,3 +97,5 @@ void loadGame(SaveData& progress) {
         writeLine(std::cerr, kLoadFailedPrefix + std::string(e.what()));
     }
 }
+
+void stopSaveWriter(Saves& saves) { stopSaveWriter(saves.writer); }

@@ -1,20 +1,14 @@
 // The text of a save file and its reading, with no disk involved.
 #pragma once
 
+#include "world/progress.h"
+
 #include <string>
 #include <string_view>
 
 inline constexpr std::string_view kSaveTag = "PELTERWICK_SAVE_1";
 inline constexpr int kMaxLoadedKids = 100;
 inline constexpr int kMaxLoadedUpgrades = 100;
-
-// The game's progress: what a save slot keeps, and what saving and loading
-// hand around as one record.
-struct SaveData {
-    int points = 0;         // tomato points
-    int helperCount = 0;    // kids hired
-    int speedUpgrades = 0;  // throwing-speed upgrades bought
-};
 
 enum class SaveParse {
     Ok,             // all three numbers read; values already range-limited

@@ -2,13 +2,12 @@
 // folders, its lock file where it does not.
 #include "save/save_lock.h"
 
-#include "save/console.h"
-#include "save/save_disk.h"
+#include "platform/console.h"
+#include "save/kept_files.h"
 #include "save/save_path.h"
 
 #include <exception>
 #include <iostream>
-#include <map>
 #include <system_error>
 
 namespace {
@@ -21,12 +20,12 @@ constexpr const char* kRunsUnlocked = "The save folder cannot be locked, so the 
 
 FolderLock outcomeOf(const LockAttempt& attempt) {
     switch (attempt.state) {
-    case LockState::Held: return {LockOutcome::Held, attempt.handle, {}};
-    case LockState::HeldElsewhere: return {LockOutcome::HeldElsewhere, kNoLock, {}};
+    case LockState::Held: return {LockOutcome::Held, attempt.handle, {}, {}, {}};
+    case LockState::HeldElsewhere: return {LockOutcome::HeldElsewhere, kNoLock, {}, {}, {}};
     case LockState::NotAFile: break;
     case LockState::Refused: break;
     }
-    return {LockOutcome::Unavailable, kNoLock, attempt.reason};
+    return {LockOutcome::Unavailable, kNoLock, attempt.reason, {}, {}};
 }
 
 }  // namespace
@@ -36,10 +35,10 @@ FolderLock lockFolderThroughFile(const std::filesystem::path& folder) {
     for (int keeps = 0;; ++keeps) {
         const LockAttempt attempt = lockFileAt(file);
         if (attempt.state != LockState::NotAFile) return outcomeOf(attempt);
-        if (keeps == kMostStrayKeeps) return {LockOutcome::Unavailable, kNoLock, file.string() + " keeps being replaced"};
+        if (keeps == kMostStrayKeeps) return {LockOutcome::Unavailable, kNoLock, file.string() + " keeps being replaced", {}, {}};
         const KeptEntry kept = keepAside(file, false);
         if (kept.how == KeptEntry::Failed)
-            return {LockOutcome::Unavailable, kNoLock, "cannot move " + file.string() + " aside: " + kept.reason};
+            return {LockOutcome::Unavailable, kNoLock, "cannot move " + file.string() + " aside: " + kept.reason, {}, {}};
         if (kept.how == KeptEntry::Moved) writeLine(std::cerr, kStrayMovedAside + kept.name.string());
     }
 }
@@ -47,28 +46,37 @@ FolderLock lockFolderThroughFile(const std::filesystem::path& folder) {
 FolderLock lockFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return {LockOutcome::Unavailable, kNoLock, folder.string() + ": " + ec.message()};
+    if (ec) return {LockOutcome::Unavailable, kNoLock, folder.string() + ": " + ec.message(), folder, {}};
     const LockAttempt itself = lockFolderItself(folder);
-    if (itself.state != LockState::Refused) return outcomeOf(itself);
-    FolderLock byFile = lockFolderThroughFile(folder);
-    if (byFile.outcome == LockOutcome::Unavailable)
-        byFile.reason = folder.string() + ": " + itself.reason + "; " + byFile.reason;
-    return byFile;
+    FolderLock lock;
+    if (itself.state != LockState::Refused) {
+        lock = outcomeOf(itself);
+    } else {
+        lock = lockFolderThroughFile(folder);
+        if (lock.outcome == LockOutcome::Unavailable)
+            lock.reason = folder.string() + ": " + itself.reason + "; " + lock.reason;
+    }
+    lock.folder = folder;
+    if (lock.outcome == LockOutcome::Held) lock.identity = fileIdentity(folder);
+    return lock;
 }
 
-FolderLock lockSaveFolder() {
-    // A process that starts the game again (the benchmark does) finds the
-    // lock it took the first time still its own.
-    static std::map<std::filesystem::path, FolderLock> held;
+FolderLock lockSaveFolder(FolderLock& held) {
     FolderLock lock;
     try {
         const std::filesystem::path folder = getSaveFolder();
-        if (const auto it = held.find(folder); it != held.end()) return it->second;
+        if (held.outcome == LockOutcome::Held && held.folder == folder) return held;
+        releaseFolderLock(held);
         lock = lockFolder(folder);
-        if (lock.outcome == LockOutcome::Held) held[folder] = lock;
+        if (lock.outcome == LockOutcome::Held) held = lock;
     } catch (const std::exception& e) {
-        lock = {LockOutcome::Unavailable, kNoLock, e.what()};  // the folder's path cannot be made
+        lock = {LockOutcome::Unavailable, kNoLock, e.what(), {}, {}};  // the folder's path cannot be made
     }
     if (lock.outcome == LockOutcome::Unavailable) writeLine(std::cerr, kRunsUnlocked + lock.reason);
     return lock;
+}
+
+void releaseFolderLock(FolderLock& held) {
+    if (held.outcome == LockOutcome::Held) releaseLock(held.handle);
+    held = FolderLock{};
 }

@@ -7,7 +7,8 @@
 // entry of another kind at that name is kept aside and a fresh file locked.
 #pragma once
 
-#include "save/platform.h"
+#include "platform/files.h"
+#include "platform/lock.h"
 
 #include <filesystem>
 #include <string>
@@ -25,6 +26,8 @@ struct FolderLock {
     LockHandle handle = kNoLock;  // on Held (never inherited by a program the
                                   // process starts), kNoLock otherwise
     std::string reason;           // the system's words, on Unavailable
+    std::filesystem::path folder; // the folder it is the lock of
+    FileIdentity identity;        // that folder's, when the lock was taken: the folder it holds
 };
 
 // Takes the lock of folder without waiting, creating the folder (with the
@@ -40,7 +43,12 @@ FolderLock lockFolder(const std::filesystem::path& folder);
 // stderr naming it, and a fresh lock file takes its place.
 FolderLock lockFolderThroughFile(const std::filesystem::path& folder);
 
-// lockFolder of the save folder; a folder whose lock this process already
-// holds is Held again with the same handle. Where the folder cannot be
-// locked, says once on stderr that the game runs unlocked.
-FolderLock lockSaveFolder();
+// lockFolder of the save folder, kept in held: the lock held there already
+// for that folder is given again (a game started twice in one process, as
+// the benchmark does), and one held for another folder is let go first.
+// Where the folder cannot be locked, says once on stderr that the game runs
+// unlocked.
+FolderLock lockSaveFolder(FolderLock& held);
+
+// Lets go of the lock held, if any.
+void releaseFolderLock(FolderLock& held);

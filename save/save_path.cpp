@@ -2,7 +2,7 @@
 // $HOME/.config/Pelterwick. Computes names only; touches nothing on disk.
 #include "save/save_path.h"
 
-#include "save/platform.h"
+#include "platform/process.h"
 
 #include <optional>
 #include <string>

@@ -2,21 +2,9 @@
 // and the search for a free slot, and what the game knows of the slot files.
 #pragma once
 
-#include <array>
+#include "world/progress.h"
+
 #include <string>
-
-inline constexpr int kSlotCount = 9;
-
-enum class SlotState {
-    Free,     // nothing at the slot's path
-    Taken,    // an entry of some kind is there
-    Unknown,  // the file system would not say
-};
-
-// What the save folder holds, slot 1 first: read when the save-slot panel
-// opens and kept current by the game's own saves, so that no frame asks the
-// save folder.
-using SlotFiles = std::array<SlotState, kSlotCount>;
 
 // Looks at the slot's path afresh, without following a link at its end.
 SlotState slotState(int slot);

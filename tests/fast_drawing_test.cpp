@@ -47,12 +47,12 @@ void drawWorldPlainly(const Game& g, Pictures& pics, const Layout& l, std::uint6
 }
 
 // The game's own drawing of the same world, from pictures prepared for it.
-void drawWorldFast(const Game& g, Pictures& pics, const Layout& l, std::uint64_t now) {
+void drawWorldFast(const Game& g, Pictures& pics, FadeRuns& runs, const Layout& l, std::uint64_t now) {
     EXPECT_TRUE(prepareSpritesNow(pics.sprites, spriteSources(pics, l), g.tomatoes, now, l.winW));
     clearTo(kWhite);
     drawBob(g.bob, pics, now, bobRect(g.bob.bobX, l));
     drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(l));
-    drawTomatoes(g.tomatoes, pics, now, l.winW);
+    drawTomatoesPrepared(g.tomatoes, pics, runs, now, l.winW);
 }
 
 struct Comparison {
@@ -82,10 +82,11 @@ Comparison compare(SDL_Surface* plain, SDL_Surface* fast) {
 }
 
 // Draws the world both ways and compares the two pictures.
-Comparison drawBothWays(const Game& g, Pictures& pics, const Layout& l, std::uint64_t now, const std::string& name) {
+Comparison drawBothWays(const Game& g, Pictures& pics, FadeRuns& runs, const Layout& l, std::uint64_t now,
+                        const std::string& name) {
     drawWorldPlainly(g, pics, l, now);
     SDL_Surface* plain = readScreen();
-    drawWorldFast(g, pics, l, now);
+    drawWorldFast(g, pics, runs, l, now);
     SDL_Surface* fast = readScreen();
     Comparison c;
     if (plain && fast && plain->w == fast->w && plain->h == fast->h) c = compare(plain, fast);
@@ -158,7 +159,7 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     g.tomatoes.push_back(miss(200, 130, true));
 
     Layout l = computeLayout(960, 540, false, false);
-    const Comparison small = drawBothWays(g, pics, l, now, "busy-960");
+    const Comparison small = drawBothWays(g, pics, runs, l, now, "busy-960");
     expectAlike(small, "960 x 540");
     EXPECT_GT(small.notWhite, small.pixels / 4) << "the scene should be busy";
     EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 240) << "the settled front is drawn as one layer";
@@ -171,7 +172,7 @@ TEST_F(FastDrawing, BusySceneLooksTheSameAtTwoWindowSizes) {
     ASSERT_EQ(outW, 1280);
     ASSERT_EQ(outH, 720);
     l = computeLayout(1280, 720, false, false);
-    const Comparison big = drawBothWays(g, pics, l, now, "busy-1280");
+    const Comparison big = drawBothWays(g, pics, runs, l, now, "busy-1280");
     expectAlike(big, "1280 x 720");
     EXPECT_EQ(pics.sprites.current.winW, 1280);
     EXPECT_EQ(pics.sprites.current.layer.bakedMisses, 240);
@@ -214,7 +215,7 @@ TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
     std::uint64_t t = now;
     for (const Step& s : steps) {
         s.change(g.tomatoes, t);
-        expectAlike(drawBothWays(g, pics, l, t, "layer"), s.what);
+        expectAlike(drawBothWays(g, pics, runs, l, t, "layer"), s.what);
         EXPECT_EQ(pics.sprites.current.layer.bakedMisses, s.bakedMisses) << s.what;
     }
 }
@@ -224,6 +225,7 @@ TEST_F(FastDrawing, LayerFollowsTheListAsTomatoesSettleAndLeave) {
 // drawn from pre-faded copies or, where they do not fit, composited.
 void FastDrawing::playAndCompare(std::size_t copiesLimit, const std::string& name) {
     ScratchHome home;
+    Saves saves;
     pics.sprites.fades.bytesLimit = copiesLimit;
     g.progress.helperCount = 12;
     g.progress.speedUpgrades = 6;
@@ -239,13 +241,13 @@ void FastDrawing::playAndCompare(std::size_t copiesLimit, const std::string& nam
             SDL_SetWindowSize(window, width, 540);
             SDL_SyncWindow(window);
         }
-        const Layout l = updateFrame(g, now, width, 540);
+        const Layout l = updateFrame(g, saves, now, width, 540).layout;
         if (frame % 9 == 0) {
             const float x = 30.0f + static_cast<float>((frame * 37) % (width - 60));
             throwTomato(g.tomatoes, windowSize(l), SDL_FPoint{x, 100.0f + static_cast<float>(frame % 50)}, now, bobRect(g.bob.bobX, l));
         }
         if (frame % 75 == 0) {
-            const Comparison c = drawBothWays(g, pics, l, now, name + "-" + std::to_string(frame));
+            const Comparison c = drawBothWays(g, pics, runs, l, now, name + "-" + std::to_string(frame));
             expectAlike(c, (name + ", frame " + std::to_string(frame)).c_str());
             lastPixels = c.pixels;
             fewestTomatoes = std::min(fewestTomatoes, g.tomatoes.size());

@@ -44,6 +44,7 @@ protected:
         HeadlessSdl::TearDown();
     }
     ScratchHome home;
+    Saves saves;
     Game g = freshGame(0);
     Pictures pics;
 };
@@ -60,11 +61,10 @@ TEST(FrameDt, MeasuredFromTheLastFrameAndCapped) {
 
 TEST_F(Frame, FirstFrameStepsFromStartTicks) {
     startGame(g, 5000);
-    runFrame(g, pics, 5020, 960, 540);
-    EXPECT_FLOAT_EQ(g.dt, 0.02f);
+    EXPECT_FLOAT_EQ(updateAndDraw(g, saves, pics, runs, 5020, 960, 540).dt, 0.02f);
     EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.02f);
-    runFrame(g, pics, 5320, 960, 540);  // a 300 ms hitch moves Bob by 50 ms only
-    EXPECT_FLOAT_EQ(g.dt, 0.05f);
+    // A 300 ms hitch moves Bob by 50 ms only.
+    EXPECT_FLOAT_EQ(updateAndDraw(g, saves, pics, runs, 5320, 960, 540).dt, 0.05f);
     EXPECT_FLOAT_EQ(g.bob.bobX, 100 + 350 * 0.07f);
 }
 
@@ -76,7 +76,7 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
     g.savePanelOpen = true;
     g.shopOpen = true;
     launchTomato(g.tomatoes, SDL_FPoint{35, 520}, SDL_FPoint{35, 520}, 0, SDL_FRect{-5000, 0, 1, 1});  // a square sitting on the kid
-    runFrame(g, pics, 5000, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 5000, 960, 540);
 
     EXPECT_TRUE(sameColor(readPixel(950, 300), kWhite)) << "background";
     EXPECT_TRUE(sameColor(readPixel(250, 400), kIdle)) << "Bob, idle after his first second";
@@ -91,23 +91,23 @@ TEST_F(Frame, WorldIsDrawnUnderTheHudAndPanelsOnTop) {
 }
 
 TEST_F(Frame, BobEatsDuringHisFirstSecondAndAfterAPoint) {
-    runFrame(g, pics, 999, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 999, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kEat));
-    runFrame(g, pics, 1000, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 1000, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kIdle));
     g.bob.bobLastEat = 3000;
-    runFrame(g, pics, 3999, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 3999, 960, 540);
     EXPECT_TRUE(sameColor(readPixel(250, 400), kEat));
 }
 
 TEST_F(Frame, PanelShowsInTheSameFrameLabelsInTheNext) {
     pushMouse(startButtons().shop.x, startButtons().shop.y);
-    runFrame(g, pics, 100, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 100, 960, 540);
     EXPECT_TRUE(g.shopOpen);
     EXPECT_TRUE(sameColor(readPixel(310, 160), kPanelFill)) << "the shop opens in the click's frame";
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("SHOP", kButtonText)));
     EXPECT_FALSE(gTextCache.entries.count(textCacheKey("CLOSE SHOP", kButtonText)));
-    runFrame(g, pics, 116, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 116, 960, 540);
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("CLOSE SHOP", kButtonText)));
 }
 
@@ -116,21 +116,21 @@ TEST_F(Frame, ScoringFrameSavesOnceAndShowsThePoint) {
     // Two short throws onto Bob's body, scoring together.
     for (int i = 0; i < 2; ++i) launchTomato(g.tomatoes, SDL_FPoint{430, 320}, SDL_FPoint{436, 326}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     StreamCapture out(std::cout);
-    runFrame(g, pics, 50, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 50, 960, 540);
     EXPECT_FALSE(std::filesystem::exists(getSavePath()));
-    runFrame(g, pics, 100, 960, 540);
-    runFrame(g, pics, 150, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 100, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 150, 960, 540);
     EXPECT_EQ(out.text(), "Tomato Points: 5\nTomato Points: 6\n");
-    waitForPointSaves();  // the save writer has the point saves
+    waitForPointSaves(saves.writer);  // the save writer has the point saves
     EXPECT_EQ(readTextFile(getSavePath()), "PELTERWICK_SAVE_1\n6\n0\n0\n");
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 6", kHudPointsColor)))
         << "the HUD shows the point in its own frame";
 }
 
 TEST_F(Frame, ResizeTakesEffectInTheNextFrame) {
-    runFrame(g, pics, 16, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 16, 960, 540);
     g.bob.bobX = 600;  // beyond the right bound of a narrower window
-    runFrame(g, pics, 32, 700, 400);
+    updateAndDraw(g, saves, pics, runs, 32, 700, 400);
     EXPECT_FLOAT_EQ(g.bob.bobX, 700 - 0.8f * 490);
     EXPECT_EQ(g.bob.bobDir, -1.0f);
 }
@@ -147,7 +147,7 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
     g.progress.points = 25;  // HIRE KID enabled
     g.shopOpen = true;
     g.savePanelOpen = true;
-    runFrame(g, pics, 5000, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 5000, 960, 540);
     const int slotLeft = static_cast<int>(l.slotButtons[4].rect.x);
     const int hireLeft = static_cast<int>(l.hireKidButton.rect.x);
     EXPECT_TRUE(sameColor(readPixel(slotLeft, static_cast<int>(kY) + 10), kOutlineColor))
@@ -161,7 +161,7 @@ TEST_F(Frame, WithBothPanelsOpenTheClickGoesToWhatIsSeen) {
     // panel closes in the same frame and the shop shows again.
     StreamCapture out(std::cout);
     pushMouse(kX, kY);
-    runFrame(g, pics, 5016, 960, 540);
+    updateAndDraw(g, saves, pics, runs, 5016, 960, 540);
     EXPECT_EQ(activeSaveSlot, 5);
     EXPECT_NE(out.text().find("Selected save slot 5!\n"), std::string::npos) << out.text();
     EXPECT_EQ(out.text().find("hired"), std::string::npos) << out.text();
@@ -179,7 +179,7 @@ namespace {
 struct SessionOutcome {
     Game game;
     std::string console;
-    std::string saves;  // every slot's file, in slot order
+    std::string files;  // every slot's file, in slot order
     int activeSlot = 0;
     int framesShown = 0;
 };
@@ -201,6 +201,8 @@ constexpr SDL_Color kUntouched{1, 2, 3, 255};  // the target's colour before a f
 // from flagsAt; the events and the clock are the same for every caller.
 SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
     ScratchHome home;
+    Saves saves;
+    FadeRuns runs;
     writeFile(getSavePathForSlot(3), "PELTERWICK_SAVE_1\n40\n1\n0\n");
     SessionOutcome result;
     Game& g = result.game;
@@ -230,20 +232,21 @@ SessionOutcome playSession(SDL_WindowFlags (*flagsAt)(int frame)) {
         }
         clearTo(kUntouched);
         const SDL_WindowFlags flags = flagsAt(frame);
-        const bool shown = playFrame(g, pics, now, 960, 540, flags);
+        const bool shown = playFrame(g, saves, pics, runs, now, 960, 540, flags);
         result.framesShown += shown;
         EXPECT_EQ(shown, windowCanBeSeen(flags)) << frame;
         EXPECT_EQ(sameColor(readPixel(950, 300), kUntouched), !shown)
             << "frame " << frame << (shown ? ": not drawn" : ": drawn while unseen");
     }
     result.console = out.text();
-    waitForPointSaves();  // the files hold the newest progress
+    waitForPointSaves(saves.writer);  // the files hold the newest progress
     for (int slot = 1; slot <= kSlotCount; ++slot) {
-        result.saves += std::to_string(slot) + ':';
-        result.saves += readTextFile(getSavePathForSlot(slot));
-        result.saves += ';';
+        result.files += std::to_string(slot) + ':';
+        result.files += readTextFile(getSavePathForSlot(slot));
+        result.files += ';';
     }
     result.activeSlot = activeSaveSlot;
+    releaseRuns(runs);
     releasePictures(pics);
     return result;
 }
@@ -274,12 +277,12 @@ TEST_F(Frame, AHiddenWindowPlaysOnWithoutDrawing) {
     launchTomato(g.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{480, 380}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     ASSERT_TRUE(SDL_HideWindow(window)) << SDL_GetError();
     clearTo(kUntouched);
-    EXPECT_FALSE(playFrame(g, blankPictures(), 8, 960, 540, SDL_GetWindowFlags(window)));
+    EXPECT_FALSE(playFrame(g, saves, blankPictures(), runs, 8, 960, 540, SDL_GetWindowFlags(window)));
     EXPECT_GT(g.tomatoes.front().progress, 0.0f) << "the world moved";
     EXPECT_TRUE(sameColor(readPixel(300, 30), kUntouched)) << "nothing was drawn";
     ASSERT_TRUE(SDL_ShowWindow(window)) << SDL_GetError();
     clearTo(kUntouched);
-    EXPECT_TRUE(playFrame(g, blankPictures(), 16, 960, 540, SDL_GetWindowFlags(window)));
+    EXPECT_TRUE(playFrame(g, saves, blankPictures(), runs, 16, 960, 540, SDL_GetWindowFlags(window)));
     EXPECT_TRUE(sameColor(readPixel(300, 30), SDL_Color{255, 255, 255, 255})) << "the frame was drawn";
 }
 
@@ -293,10 +296,10 @@ TEST_F(Frame, AnUnseenFrameThatComesLatePlaysTheTimeBetween) {
     g.progress.helperCount = 3;
     resetHelpers(g.helpers, g.progress.helperCount, 0);
     Game inTime = g, unseen = g, seen = g, oneStep = g;
-    for (std::uint64_t now = kMaxStepMs; now <= kLate; now += kMaxStepMs) updateFrame(inTime, now, 960, 540);
-    updateFrame(oneStep, kMaxStepMs, 960, 540);
-    EXPECT_FALSE(playFrame(unseen, pics, kLate, 960, 540, SDL_WINDOW_MINIMIZED));
-    EXPECT_TRUE(playFrame(seen, pics, kLate, 960, 540, 0));
+    for (std::uint64_t now = kMaxStepMs; now <= kLate; now += kMaxStepMs) updateFrame(inTime, saves, now, 960, 540);
+    updateFrame(oneStep, saves, kMaxStepMs, 960, 540);
+    EXPECT_FALSE(playFrame(unseen, saves, pics, runs, kLate, 960, 540, SDL_WINDOW_MINIMIZED));
+    EXPECT_TRUE(playFrame(seen, saves, pics, runs, kLate, 960, 540, 0));
 
     ASSERT_EQ(unseen.tomatoes.size(), inTime.tomatoes.size());
     for (std::size_t i = 0; i < inTime.tomatoes.size(); ++i)
@@ -329,14 +332,14 @@ TEST_F(Frame, AnUnseenWindowPlaysTheSameGame) {
     EXPECT_NE(seen.console.find("Selected save slot 3!"), std::string::npos) << seen.console;
 
     EXPECT_EQ(unseen.console, seen.console);
-    EXPECT_EQ(unseen.saves, seen.saves);
+    EXPECT_EQ(unseen.files, seen.files);
     EXPECT_EQ(unseen.activeSlot, seen.activeSlot);
     const Game& a = seen.game;
     const Game& b = unseen.game;
     EXPECT_EQ(std::tie(b.progress.points, b.progress.helperCount, b.progress.speedUpgrades), std::tie(a.progress.points, a.progress.helperCount, a.progress.speedUpgrades));
     EXPECT_EQ(std::tie(b.bob.bobX, b.bob.bobDir, b.bob.bobPauseUntil, b.bob.bobLastDecision, b.bob.bobLastEat),
               std::tie(a.bob.bobX, a.bob.bobDir, a.bob.bobPauseUntil, a.bob.bobLastDecision, a.bob.bobLastEat));
-    EXPECT_EQ(std::tie(b.savePanelOpen, b.shopOpen, b.now, b.running), std::tie(a.savePanelOpen, a.shopOpen, a.now, a.running));
+    EXPECT_EQ(std::tie(b.savePanelOpen, b.shopOpen, b.lastTicks, b.running), std::tie(a.savePanelOpen, a.shopOpen, a.lastTicks, a.running));
     EXPECT_EQ(b.rng, a.rng);
     ASSERT_EQ(b.helpers.size(), a.helpers.size());
     for (std::size_t i = 0; i < a.helpers.size(); ++i) {
@@ -361,7 +364,7 @@ TEST_F(Frame, AWindowShownAgainShowsTheFrameItWouldHaveShown) {
         launchTomato(game.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{480, 380}, 0, SDL_FRect{game.bob.bobX, 137, 672, 378});
         for (std::uint64_t now = 8; now <= 1600; now += 8) {
             const bool last = now == 1600;
-            playFrame(game, pics, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
+            playFrame(game, saves, pics, runs, now, 960, 540, which == 0 || last ? 0 : SDL_WINDOW_HIDDEN);
         }
         pictures[which] = screenPixels();
     }

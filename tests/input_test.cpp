@@ -1,7 +1,7 @@
 // Click routing and event handling: which action a click reaches, and which
 // events are clicks at all.
 #include "app/frame.h"
-#include "app/process.h"
+#include "platform/process.h"
 #include "ui/layout.h"
 #include "save/save_path.h"
 #include "test_support.h"
@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
-
-#include <signal.h>
 
 namespace {
 
@@ -47,6 +45,7 @@ protected:
         layout = computeLayout(960, 540, false, false);
     }
     ScratchHome home;
+    Saves saves;
     Game g = freshGame(0);
     Layout layout;
 };
@@ -81,7 +80,7 @@ TEST_F(Routing, PrecedenceOfEveryRule) {
         g.savePanelOpen = c.savePanelOpen;
         g.shopOpen = c.shopOpen;
         StreamCapture out(std::cout);
-        routeClick(g, layout, c.at.x, c.at.y, 100);
+        routeClick(g, saves, layout, c.at.x, c.at.y, 100);
         EXPECT_EQ(g.savePanelOpen, c.expectSavePanel) << c.what;
         EXPECT_EQ(g.shopOpen, c.expectShop) << c.what;
         EXPECT_EQ(g.tomatoes.size(), c.tomatoes) << c.what;
@@ -90,11 +89,11 @@ TEST_F(Routing, PrecedenceOfEveryRule) {
 }
 
 TEST_F(Routing, ButtonEdgesCountAsInside) {
-    routeClick(g, layout, 945, 56, 0);  // SHOP's bottom-right corner
+    routeClick(g, saves, layout, 945, 56, 0);  // SHOP's bottom-right corner
     EXPECT_TRUE(g.shopOpen);
-    routeClick(g, layout, 810, 12, 0);  // its top-left corner
+    routeClick(g, saves, layout, 810, 12, 0);  // its top-left corner
     EXPECT_FALSE(g.shopOpen);
-    routeClick(g, layout, 945.5f, 56, 0);  // just outside: a throw
+    routeClick(g, saves, layout, 945.5f, 56, 0);  // just outside: a throw
     EXPECT_EQ(g.tomatoes.size(), 1u);
 }
 
@@ -112,14 +111,14 @@ TEST_F(Routing, OnlyLeftPressesAndFingersAreClicks) {
     SDL_Event key{};
     key.type = SDL_EVENT_KEY_DOWN;
     SDL_PushEvent(&key);
-    pumpEvents(g, layout, 0);
+    pumpEvents(g, saves, layout, 0);
     EXPECT_TRUE(g.tomatoes.empty());
     EXPECT_FALSE(g.shopOpen);
     EXPECT_TRUE(g.running);
 
     pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, 0);
     pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, SDL_PEN_MOUSEID);  // a pen press is a real press
-    pumpEvents(g, layout, 0);
+    pumpEvents(g, saves, layout, 0);
     EXPECT_EQ(g.tomatoes.size(), 2u);
 }
 
@@ -127,13 +126,13 @@ TEST_F(Routing, OneTapIsOneAction) {
     // A touch arrives as its finger event and as a synthetic left press.
     pushMouse(kOnShop.x, kOnShop.y, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
     pushFinger(kOnShop.x / 960.0f, kOnShop.y / 540.0f);
-    pumpEvents(g, layout, 0);
+    pumpEvents(g, saves, layout, 0);
     EXPECT_TRUE(g.shopOpen) << "routed twice, the tap would toggle the shop back shut";
 
     g.shopOpen = false;
     pushMouse(kAway.x, kAway.y, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
     pushFinger(0.5f, 0.5f);
-    pumpEvents(g, layout, 0);
+    pumpEvents(g, saves, layout, 0);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     EXPECT_FLOAT_EQ(g.tomatoes[0].targetX, 480);  // the finger's point, scaled to the window
     EXPECT_FLOAT_EQ(g.tomatoes[0].targetY, 270);
@@ -142,7 +141,7 @@ TEST_F(Routing, OneTapIsOneAction) {
 TEST_F(Routing, FingerUsesThisFramesWindowSize) {
     const Layout wide = computeLayout(1200, 600, false, false);
     pushFinger(0.25f, 0.75f);
-    pumpEvents(g, wide, 0);
+    pumpEvents(g, saves, wide, 0);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     EXPECT_FLOAT_EQ(g.tomatoes[0].targetX, 300);
     EXPECT_FLOAT_EQ(g.tomatoes[0].targetY, 450);
@@ -155,7 +154,7 @@ TEST_F(Routing, ClicksOfOneDrainSeeEachOther) {
     pushMouse(kOnShop.x, kOnShop.y);
     pushMouse(kAway.x, kAway.y);
     pushMouse(kAway.x + 10, kAway.y);
-    pumpEvents(g, layout, 1234);
+    pumpEvents(g, saves, layout, 1234);
     EXPECT_FALSE(g.shopOpen);
     ASSERT_EQ(g.tomatoes.size(), 2u);
     EXPECT_EQ(g.tomatoes[0].frameStartedAt, 1234u);
@@ -165,7 +164,7 @@ TEST_F(Routing, ClicksOfOneDrainSeeEachOther) {
     StreamCapture out(std::cout);
     pushMouse(kOnSaves.x, kOnSaves.y);
     pushMouse(kOnSlot2.x, kOnSlot2.y);
-    pumpEvents(g, layout, 1300);
+    pumpEvents(g, saves, layout, 1300);
     EXPECT_EQ(activeSaveSlot, 2);
     EXPECT_FALSE(g.savePanelOpen);
     EXPECT_EQ(out.text(), "Selected save slot 2!\n");
@@ -178,41 +177,37 @@ TEST_F(Routing, QuitFinishesTheDrainAndTheFrame) {
     pushQuit();
     pushMouse(kOnHireKid.x, kOnHireKid.y);  // queued after the quit: still bought
     StreamCapture out(std::cout);
-    runFrame(g, blankPictures(), 500, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 500, 960, 540);
     EXPECT_FALSE(g.running);
     EXPECT_EQ(g.progress.helperCount, 1);
     EXPECT_EQ(g.progress.points, 5);
     EXPECT_EQ(out.text(), "You hired your first kid!\n");
 }
 
-#if !defined(_WIN32)  // on Windows the console's events end the game: see the end-to-end tests
-// SIGTERM, SIGINT and a hang-up (the terminal the game was started from is
-// closed) are quit requests like closing the window: the frame the signal is
-// seen in still runs to its end, and the game is not ended by the signal
-// itself.
-TEST_F(Routing, EndSignalsEndTheGameLikeAQuit) {
-    catchEndSignals();
+// A request to end (an end signal: SIGTERM, SIGINT, a hang-up; on Windows
+// the console's events) is a quit request like closing the window: the frame
+// it is seen in still runs to its end, and the game is not ended by the
+// request itself.
+TEST_F(Routing, EndRequestsEndTheGameLikeAQuit) {
     std::uint64_t now = 500;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
         g.running = true;
         g.shopOpen = true;
         g.progress = SaveData{30, 0, 0};
-        ASSERT_EQ(::raise(signal), 0);
+        requestEnd();
         pushMouse(kOnHireKid.x, kOnHireKid.y);
         StreamCapture out(std::cout);
-        runFrame(g, blankPictures(), now += 10, 960, 540);
+        updateAndDraw(g, saves, blankPictures(), runs, now += 10, 960, 540);
         EXPECT_FALSE(g.running);
         EXPECT_EQ(g.progress.helperCount, 1);
         EXPECT_EQ(out.text(), "You hired your first kid!\n");
 
-        g.running = true;  // one signal ends one game
-        runFrame(g, blankPictures(), now += 10, 960, 540);
+        g.running = true;  // one request ends one game
+        updateAndDraw(g, saves, blankPictures(), runs, now += 10, 960, 540);
         EXPECT_TRUE(g.running);
     }
 }
-
-#endif
 
 TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
     // SDL reports some presses twice: as a left press and as a finger touch.
@@ -248,13 +243,13 @@ TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
             // On SHOP: acted on twice, the shop would open and shut again.
             g = freshGame(0);
             pushBoth(kOnShop);
-            pumpEvents(g, layout, 0);
+            pumpEvents(g, saves, layout, 0);
             EXPECT_TRUE(g.shopOpen) << what;
 
             // Away from the buttons: one tomato, at the press's own point.
             g = freshGame(0);
             pushBoth({kAway.x + 3, kAway.y - 7});
-            pumpEvents(g, layout, 0);
+            pumpEvents(g, saves, layout, 0);
             ASSERT_EQ(g.tomatoes.size(), 1u) << what;
             EXPECT_EQ(g.tomatoes[0].targetX, kAway.x + 3) << what;
             EXPECT_EQ(g.tomatoes[0].targetY, kAway.y - 7) << what;
@@ -267,7 +262,7 @@ TEST_F(Routing, APenTapOrAMouseCopiedToTouchIsOneAction) {
             g.progress.points = 40 + 70;
             StreamCapture out(std::cout);
             pushBoth(kOnSpeedUp);
-            pumpEvents(g, layout, 0);
+            pumpEvents(g, saves, layout, 0);
             EXPECT_EQ(g.progress.speedUpgrades, 1) << what;
             EXPECT_EQ(g.progress.points, 70) << what;
             EXPECT_EQ(out.text(), "Throwing speed upgraded!\n") << what;

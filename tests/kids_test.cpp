@@ -296,6 +296,7 @@ namespace {
 class KidFrame : public HeadlessSdl {
 protected:
     ScratchHome home;  // a scoring frame saves
+    Saves saves;
 };
 
 }  // namespace
@@ -306,7 +307,7 @@ TEST_F(KidFrame, KidTomatoesFollowThePlayersThrowsOfTheSameFrame) {
     g.helpers = kidsDueAt(2, 100);
     pushMouse(200, 300);
     pushMouse(436, 326);
-    runFrame(g, blankPictures(), 100, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 100, 960, 540);
 
     ASSERT_EQ(g.tomatoes.size(), 4u);
     const float playerX = 960 * 0.06f, playerY = 540 * 0.78f;

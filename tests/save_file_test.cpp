@@ -1,16 +1,16 @@
 // Saving and loading through real files in a scratch home directory: the
-// console lines, what ends up on disk, entries at the save path that are not
-// plain save files, failures that must leave the old save alone and no
-// temporary file, every file that failed to load kept instead of overwritten
-// (with the save path never empty meanwhile), a save path that is a link,
-// stale temporary files, and a game killed at random moments while saving.
+// console lines, what ends up on disk, failures that must leave the old save
+// alone and no temporary file, every file that failed to load kept instead
+// of overwritten, and saves another program put in place. (Permissions,
+// FIFOs, links at the save path, and games killed at random moments while
+// saving: save_file_posix_test.cpp.)
 #include "save/save_file.h"
 
 #include "save/save_disk.h"
 #include "save/save_format.h"
 #include "save/save_path.h"
 #include "save/save_writer.h"
-#include "save_unprivileged.h"
+#include "save_file_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,90 +30,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#if !defined(_WIN32)
-#include <signal.h>
-#include <sys/inotify.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kTag = "PELTERWICK_SAVE_1";
-const std::string kNotRecognized = "Save file format not recognized. Starting fresh.\n";
-const std::string kIncomplete = "Save file was incomplete. Starting fresh.\n";
-const std::string kCannotOpen = "Could not open save file for writing.";
-const std::string kCannotFinish = "Could not finish writing save file.";
-const std::string kLinkToNowhere = "The save file is a link to a file that cannot be reached, so the game starts fresh: ";
-const std::string kStrangerKeptPrefix = "Moved a save file that this game did not load or write aside to ";
-
-#if !defined(_WIN32)  // for the cases of POSIX systems alone
-// The whole line of a save that failed at file: the message, the file and
-// the system's words for the error.
-std::string failureLine(const std::string& message, const fs::path& file, int error) {
-    return message + " " + file.string() + ": " + std::strerror(error) + "\n";
-}
-
-// The line of a load that found a link leading nowhere.
-std::string linkToNowhereLine(const fs::path& link) {
-    return kLinkToNowhere + link.string() + " -> " + fs::read_symlink(link).string() + "\n";
-}
-#endif
-const std::string kSaveFailedPrefix = "Save failed: ";
-const std::string kMovedAsidePrefix = "Moved the save file that failed to load aside to ";
-
-struct Counters {
-    int points;
-    int helperCount;
-    int speedUpgrades;
-    bool operator==(const Counters&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Counters& c) {
-    return os << "{" << c.points << ", " << c.helperCount << ", " << c.speedUpgrades << "}";
-}
-
-constexpr Counters kBefore{7, 8, 9};  // what the caller had before a load
-
-struct Console {
-    std::string out;
-    std::string err;
-    bool saved = false;  // what saveGame answered
-};
-
-Console loadInto(Counters& c) {
-    StreamCapture out(std::cout);
-    StreamCapture err(std::cerr);
-    SaveData progress{c.points, c.helperCount, c.speedUpgrades};
-    loadGame(progress);
-    c = Counters{progress.points, progress.helperCount, progress.speedUpgrades};
-    return {out.text(), err.text()};
-}
-
-Console save(const Counters& c) {
-    StreamCapture out(std::cout);
-    StreamCapture err(std::cerr);
-    const bool saved = saveGame(SaveData{c.points, c.helperCount, c.speedUpgrades});
-    return {out.text(), err.text(), saved};
-}
-
-std::string saveText(const Counters& c) { return formatSave(SaveData{c.points, c.helperCount, c.speedUpgrades}); }
-
-class SaveFile : public ::testing::Test {
-protected:
-    void TearDown() override { stopSaveWriter(); }
-    fs::path savePath() const { return home.saveDir() / "save.dat"; }
-    fs::path tempPath() const { return home.saveDir() / "save.dat.tmp"; }
-    fs::path asidePath() const { return home.saveDir() / "save.dat.bad"; }
-
-    ScratchHome home;
-};
 
 TEST_F(SaveFile, LoadWithoutFileIsSilent) {
     Counters c = kBefore;
@@ -124,16 +44,6 @@ TEST_F(SaveFile, LoadWithoutFileIsSilent) {
     EXPECT_FALSE(fs::exists(home.path() / ".config"));
 }
 
-struct LoadCase {
-    const char* name;
-    std::string text;
-    std::string out;
-    std::string err;
-    Counters after;
-};
-
-std::ostream& operator<<(std::ostream& os, const LoadCase& c) { return os << c.name; }
-
 const LoadCase kLoadCases[] = {
     {"Valid", kTag + "\n12\n3\n4\n", "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\n", "",
      {12, 3, 4}},
@@ -142,13 +52,9 @@ const LoadCase kLoadCases[] = {
     {"IntMaxPoints", kTag + "\n2147483647\n0\n1\n",
      "Save loaded! Points: 2147483647, helpers: 0, speed upgrades: 1\n", "", {INT_MAX, 0, 1}},
     {"WrongTag", "PELTERWICK_SAVE_9\n12\n3\n4\n", "", kNotRecognized, kBefore},
-#if defined(_WIN32)  // the line ends of the system's text files
-    {"TagWithCrLf", kTag + "\r\n12\r\n3\r\n4\r\n", "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\n", "",
-     {12, 3, 4}},
-    {"TagWithCr", kTag + "\r12\r3\r4\r", "", kNotRecognized, kBefore},
-#else
-    {"TagWithCr", kTag + "\r\n12\r\n3\r\n4\r\n", "", kNotRecognized, kBefore},
-#endif
+    {"InTheSystemsTextMode", toPlatformText(kTag + "\n12\n3\n4\n"),
+     "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\n", "", {12, 3, 4}},
+    {"InAnotherSystemsLineEnds", kOtherSystemsSave, "", kNotRecognized, kBefore},
     {"Empty", "", "", kNotRecognized, kBefore},
     {"TagOnly", kTag + "\n", "", kIncomplete, kBefore},
     {"TwoNumbers", kTag + "\n12\n3\n", "", kIncomplete, kBefore},
@@ -156,7 +62,7 @@ const LoadCase kLoadCases[] = {
     {"ElevenDigits", kTag + "\n12345678901\n3\n4\n", "", kIncomplete, kBefore},
 };
 
-class SaveFileLoad : public SaveFile, public ::testing::WithParamInterface<LoadCase> {};
+
 
 TEST_P(SaveFileLoad, MessagesAndCounters) {
     const LoadCase& c = GetParam();
@@ -187,9 +93,7 @@ TEST_F(SaveFile, SaveWritesExactTextAndCreatesDirectories) {
     EXPECT_EQ(console.out, "");
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(readTextFile(savePath()), kTag + "\n0\n2\n1\n");
-#if defined(_WIN32)
-    EXPECT_EQ(readFile(savePath()), kTag + "\r\n0\r\n2\r\n1\r\n") << "text mode's line ends";
-#endif
+    EXPECT_EQ(readFile(savePath()), toPlatformText(kTag + "\n0\n2\n1\n")) << "text mode's line ends";
     // Only the save itself is left behind: no temporary file.
     std::vector<fs::path> entries(fs::directory_iterator(home.saveDir()), fs::directory_iterator());
     EXPECT_EQ(entries, std::vector<fs::path>{savePath()});
@@ -197,7 +101,7 @@ TEST_F(SaveFile, SaveWritesExactTextAndCreatesDirectories) {
 
 TEST_F(SaveFile, SaveCreatesMissingParentsOfHome) {
     const fs::path deepHome = home.path() / "a" / "b" / "c";
-    setenv("HOME", deepHome.string().c_str(), 1);
+    setEnvironment("HOME", deepHome.string().c_str());
     const Console console = save({5, 1, 0});
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(readTextFile(deepHome / ".config" / "Pelterwick" / "save.dat"), kTag + "\n5\n1\n0\n");
@@ -239,7 +143,6 @@ struct FailureCase {
 
 std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
 
-const std::string kOldSave = "PELTERWICK_SAVE_1\n99\n9\n9\n";
 
 const FailureCase kFailureCases[] = {
     {"FileWhereSaveDirectoryShouldBe",
@@ -288,233 +191,12 @@ TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFileFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
-    writeFile(savePath(), kOldSave);
-    unprivileged::giveToRunner(home.path());
-    fs::permissions(home.saveDir(), fs::perms::owner_read | fs::perms::owner_exec);
-    unprivileged::runUnprivileged([&] {
-        const Console console = save({1, 2, 3});
-        EXPECT_FALSE(console.saved);
-        EXPECT_EQ(console.err, failureLine(kCannotOpen, tempPath(), EACCES));
-    });
-    EXPECT_EQ(readFile(savePath()), kOldSave);
-    EXPECT_FALSE(fs::exists(tempPath()));
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// A write that fails part way (here: the file size limit) leaves the old save
-// and removes its temporary file.
-TEST_F(SaveFile, FailedWriteKeepsOldSave) {
-    constexpr rlim_t kTooSmallForASave = 8;  // bytes
-    writeFile(savePath(), kOldSave);
-    stopSaveWriter();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{kTooSmallForASave, kTooSmallForASave};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-        const Console console = save({1, 2, 3});
-        ::_exit(!console.saved && console.err == failureLine(kCannotFinish, tempPath(), EFBIG) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
-                                      << "\" and no save";
-    EXPECT_EQ(readFile(savePath()), kOldSave);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// Whatever an earlier run left at the temporary file's name is cleared away,
-// and the save goes through: nothing outside the save is written through a
-// link, and nothing waits on a FIFO.
-TEST_F(SaveFile, StaleTemporaryFileNeverBlocksASave) {
-    struct Case {
-        const char* what;
-        void (*arrange)(const fs::path& temp, const fs::path& home);
-    } cases[] = {
-        {"a longer file", [](const fs::path& t, const fs::path&) { writeFile(t, std::string(500, 'x')); }},
-        {"an empty directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }},
-        {"a link to /dev/full", [](const fs::path& t, const fs::path&) { fs::create_symlink("/dev/full", t); }},
-        {"a link to nothing", [](const fs::path& t, const fs::path&) { fs::create_symlink("nowhere", t); }},
-        {"a link to a file of the player's",
-         [](const fs::path& t, const fs::path& h) { fs::create_symlink(h / "letter.txt", t); }},
-        {"a link to the save itself", [](const fs::path& t, const fs::path&) { fs::create_symlink("save.dat", t); }},
-        {"a FIFO", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchHome scratch;
-        const fs::path target = scratch.saveDir() / "save.dat";
-        const fs::path temp = scratch.saveDir() / "save.dat.tmp";
-        writeFile(target, kOldSave);
-        writeFile(scratch.path() / "letter.txt", "dear diary");
-        c.arrange(temp, scratch.path());
-        Counters loaded{0, 0, 0};
-        loadInto(loaded);  // as the game does before it saves
 
-        const Console console = save({4, 5, 6});
-        EXPECT_TRUE(console.saved);
-        EXPECT_EQ(console.err, "");
-        EXPECT_EQ(readTextFile(target), saveText({4, 5, 6}));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
-        EXPECT_EQ(readFile(scratch.path() / "letter.txt"), "dear diary");
-    }
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// A temporary file the player cannot open, left by a run as another user:
-// removed, since the folder is the player's, and the save goes through.
-TEST_F(SaveFile, StaleTemporaryFileOfAnotherUserNeverBlocksASave) {
-    writeFile(savePath(), kOldSave);
-    writeFile(tempPath(), "left by a run under sudo");
-    unprivileged::giveToRunner(home.path());
-    ASSERT_EQ(::lchown(tempPath().c_str(), 0, 0), 0);
-    fs::permissions(tempPath(), fs::perms::owner_read | fs::perms::owner_write);
-    unprivileged::runUnprivileged([&] {
-        ASSERT_LT(::open(tempPath().c_str(), O_RDWR), 0) << "the stale file must be out of the runner's reach";
-        Counters loaded{0, 0, 0};
-        loadInto(loaded);  // as the game does before it saves
-        const Console console = save({4, 5, 6});
-        EXPECT_TRUE(console.saved);
-        EXPECT_EQ(console.err, "");
-    });
-    EXPECT_EQ(readTextFile(savePath()), saveText({4, 5, 6}));
-    EXPECT_FALSE(fs::exists(tempPath()));
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// Entries at the save path that are not a plain save file. None of them
-// may block or exhaust the loader; each gets its one line, or none when
-// nothing is there, and the counters stay as they were unless a save loads.
-TEST_F(SaveFile, LoadOfEntriesThatAreNoPlainSave) {
-    const std::string notRegular = "Load failed: " + savePath().string() + ": not a regular file\n";
-    const std::string tagLine = kTag + "\n";
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path&)> arrange;
-        std::string out, err;
-        Counters after;
-    } cases[] = {
-        {"a directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "", kNotRecognized,
-         kBefore},
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "", notRegular, kBefore},
-        {"a link to /dev/urandom", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }, "",
-         notRegular, kBefore},
-        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "", notRegular,
-         kBefore},
-        {"a link to nothing", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, "",
-         kLinkToNowhere + savePath().string() + " -> nowhere\n", kBefore},
-        {"a link to a valid save",
-         [](const fs::path& p) {
-             writeFile(p.parent_path() / "elsewhere.dat", kTag + "\n5\n6\n7\n");
-             fs::create_symlink("elsewhere.dat", p);
-         },
-         "Save loaded! Points: 5, helpers: 6, speed upgrades: 7\n", "", {5, 6, 7}},
-        {"a valid save with 4 GiB after it",
-         [](const fs::path& p) {
-             writeFile(p, kTag + "\n12\n3\n4\n");
-             fs::resize_file(p, 4ull << 30);  // sparse: no disk space used
-         },
-         "Save loaded! Points: 12, helpers: 3, speed upgrades: 4\n", "", {12, 3, 4}},
-        {"numbers that fit the part read",
-         [&](const fs::path& p) {
-             writeFile(p, tagLine + std::string(kMaxSaveReadBytes - tagLine.size() - 7, ' ') + "1 2 3\n" +
-                              std::string(100, 'x'));
-         },
-         "Save loaded! Points: 1, helpers: 2, speed upgrades: 3\n", "", {1, 2, 3}},
-        {"numbers beyond the part read",
-         [&](const fs::path& p) { writeFile(p, tagLine + std::string(kMaxSaveReadBytes, '\n') + "1 2 3\n"); },
-         "", kIncomplete, kBefore},
-        {"the last number cut by the end of the part read",
-         [&](const fs::path& p) {
-             writeFile(p, tagLine + std::string(kMaxSaveReadBytes - tagLine.size() - 6, ' ') + "1 2 345\n");
-         },
-         "", kIncomplete, kBefore},
-        {"a first line longer than the part read",
-         [](const fs::path& p) { writeFile(p, std::string(3 * kMaxSaveReadBytes, 'P') + "\n1 2 3\n"); }, "",
-         kNotRecognized, kBefore},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_directories(home.saveDir());
-        std::error_code ec;
-        fs::remove_all(savePath(), ec);
-        c.arrange(savePath());
-        Counters counters = kBefore;
-        const Console console = loadInto(counters);
-        EXPECT_EQ(console.out, c.out);
-        EXPECT_EQ(console.err, c.err);
-        EXPECT_EQ(counters, c.after);
-        EXPECT_EQ(isSaveFileGuarded(savePath()), !c.err.empty() && !c.err.starts_with(kLinkToNowhere))
-            << "guarded exactly when it failed to load";
-    }
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// Case 1 of an unreadable save: the player cannot read it. The load says so
-// and names the file, the game starts at zero, and the next save keeps the
-// old file as save.dat.bad before it writes.
-TEST_F(SaveFile, UnreadableSaveIsReportedAndKept) {
-    const std::string oldSave = kTag + "\n500\n3\n2\n";
-    writeFile(savePath(), oldSave);
-    unprivileged::giveToRunner(home.path());
-    fs::permissions(savePath(), fs::perms::none);
-    unprivileged::runUnprivileged([&] {
-        Counters c{0, 0, 0};
-        const Console load = loadInto(c);
-        EXPECT_EQ(load.out, "");
-        EXPECT_EQ(load.err, "Load failed: " + savePath().string() + ": " + std::strerror(EACCES) + "\n");
-        EXPECT_EQ(c, (Counters{0, 0, 0}));
-
-        const Console first = save({1, 0, 0});
-        EXPECT_TRUE(first.saved);
-        EXPECT_EQ(first.err, kMovedAsidePrefix + asidePath().string() + "\n");
-        const Console second = save({2, 0, 0});
-        EXPECT_TRUE(second.saved);
-        EXPECT_EQ(second.err, "") << "moved aside once only";
-    });
-    EXPECT_EQ(readFile(asidePath()), oldSave);
-    EXPECT_EQ(readTextFile(savePath()), saveText({2, 0, 0}));
-}
-#endif
-
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// When the unreadable file cannot be moved aside (here: a shared folder with
-// the sticky bit, where only a file's owner may rename it), the save is not
-// written and the file stays exactly as it was.
-TEST_F(SaveFile, SaveThatCannotMoveAnUnreadableFileAsideWritesNothing) {
-    const std::string oldSave = kTag + "\n500\n3\n2\n";
-    writeFile(savePath(), oldSave);
-    fs::permissions(savePath(), fs::perms::none);
-    fs::permissions(home.saveDir(), fs::perms::all | fs::perms::sticky_bit);
-    for (const fs::path& above : {home.path(), home.path() / ".config"})  // searchable whatever the umask
-        fs::permissions(above, fs::perms::others_exec, fs::perm_options::add);
-    unprivileged::runUnprivileged([&] {
-        Counters c{0, 0, 0};
-        EXPECT_EQ(loadInto(c).err.rfind("Load failed: " + savePath().string() + ": ", 0), 0u);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const Console console = save({1, 0, 0});
-            EXPECT_FALSE(console.saved);
-            EXPECT_EQ(console.err.rfind(kSaveFailedPrefix + "could not move " + savePath().string(), 0), 0u)
-                << console.err;
-            EXPECT_EQ(std::count(console.err.begin(), console.err.end(), '\n'), 1) << console.err;
-        }
-    });
-    EXPECT_EQ(readFile(savePath()), oldSave);
-    EXPECT_EQ(fs::status(savePath()).permissions() & fs::perms::all, fs::perms::none);
-    EXPECT_FALSE(fs::exists(asidePath()));
-    EXPECT_FALSE(fs::exists(tempPath())) << "the unused temporary file is cleared away";
-}
-#endif
 
 // A file that was found but failed to load is never destroyed: the first
 // save that replaces it keeps it under the first free kept name, and later
@@ -560,15 +242,40 @@ TEST_F(SaveFile, RejectedSaveIsKeptByTheNextSave) {
     }
 }
 
+// A save whose last step, the rename over the rejected file, is refused:
+// the rejected file is still where it was, and the second name it was
+// given to keep it goes again, so no kept name holds a copy of a file that
+// was never replaced. The next save keeps it as usual.
+TEST_F(SaveFile, ARefusedRenameLeavesTheRejectedFileWithoutAKeptName) {
+    const std::string rejected = "PELTERWICK_SAVE_1\n12\n";
+    writeFile(savePath(), rejected);
+    Counters counters{0, 0, 0};
+    EXPECT_EQ(loadInto(counters).err, kIncomplete);
+    saves.disk.commit = [](StagedFile& staged) {
+        discardReplacement(staged);
+        return ReplaceResult{ReplaceStep::Rename, "refused for the test", {}, 0};
+    };
+    const Console refused = save({9, 1, 0});
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.err, kSaveFailedPrefix + "cannot rename " + tempPath().string() + " to " + savePath().string() +
+                               ": refused for the test\n");
+    EXPECT_EQ(readFile(savePath()), rejected) << "the rejected file was changed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(savePath())))) << "its second name stayed behind";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath())));
+
+    saves.disk.commit = commitReplacement;
+    const Console next = save({10, 1, 0});
+    EXPECT_TRUE(next.saved);
+    EXPECT_EQ(next.err, kMovedAsidePrefix + keptPath(savePath()).string() + "\n");
+    EXPECT_EQ(readFile(keptPath(savePath())), rejected);
+    EXPECT_EQ(readTextFile(savePath()), saveText({10, 1, 0}));
+}
+
 // Rejected saves one after another: each is kept under a name of its own,
 // the first free of save.dat.bad, save.dat.bad.2, ...; an earlier kept file,
 // and whatever else stands at a kept name, is never replaced or removed.
 TEST_F(SaveFile, EveryRejectedSaveIsKeptUnderAFreeName) {
-#if defined(_WIN32)  // CR LF is what a text file holds there
-    const std::string crlfSave = kTag + "\r99999\r3\r4\r";  // line ends of another system
-#else
-    const std::string crlfSave = kTag + "\r\n99999\r\n3\r\n4\r\n";  // a file that went through a CRLF editor
-#endif
+    const std::string crlfSave = kOtherSystemsSave;
     const std::string damaged = kTag + "\n12\n";
     const auto rejectAndSave = [&](const Counters& c) {
         Counters loaded{0, 0, 0};
@@ -587,11 +294,10 @@ TEST_F(SaveFile, EveryRejectedSaveIsKeptUnderAFreeName) {
     // Names 3 and 4 are taken by entries the game never wrote; a rejected
     // directory (no hard link can be made to it) goes to name 5.
     writeFile(keptPath(savePath(), 3) / "inside", "the player's");
-#if defined(_WIN32)  // Wine makes no symbolic links
-    writeFile(keptPath(savePath(), 4), "somewhere");
-#else
-    fs::create_symlink("somewhere", keptPath(savePath(), 4));
-#endif
+    if (symbolicLinksWork())
+        fs::create_symlink("somewhere", keptPath(savePath(), 4));
+    else
+        writeFile(keptPath(savePath(), 4), "somewhere");
     fs::remove(savePath());
     writeFile(savePath() / "note", "mine");
     EXPECT_EQ(rejectAndSave({3, 0, 0}).err, kMovedAsidePrefix + keptPath(savePath(), 5).string() + "\n");
@@ -600,208 +306,16 @@ TEST_F(SaveFile, EveryRejectedSaveIsKeptUnderAFreeName) {
     EXPECT_EQ(readFile(keptPath(savePath(), 1)), crlfSave);
     EXPECT_EQ(readFile(keptPath(savePath(), 2)), damaged);
     EXPECT_EQ(readFile(keptPath(savePath(), 3) / "inside"), "the player's");
-#if defined(_WIN32)
-    EXPECT_EQ(readFile(keptPath(savePath(), 4)), "somewhere");
-#else
-    EXPECT_EQ(fs::read_symlink(keptPath(savePath(), 4)), "somewhere");
-#endif
+    if (symbolicLinksWork())
+        EXPECT_EQ(fs::read_symlink(keptPath(savePath(), 4)), "somewhere");
+    else
+        EXPECT_EQ(readFile(keptPath(savePath(), 4)), "somewhere");
     EXPECT_EQ(readFile(keptPath(savePath(), 5) / "note"), "mine");
 }
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// The changes a folder sees, in the order they happen, through inotify.
-class FolderChanges {
-public:
-    explicit FolderChanges(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
-    }
-    ~FolderChanges() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool watching() const { return fd_ >= 0; }
-    // Every change so far, as "create save.dat.bad", "moved-to save.dat", ...
-    std::vector<std::string> take() {
-        std::vector<std::string> changes;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (char* p = buffer; p < buffer + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                const char* kind = (e->mask & IN_CREATE)       ? "create "
-                                   : (e->mask & IN_DELETE)     ? "delete "
-                                   : (e->mask & IN_MOVED_FROM) ? "moved-from "
-                                                               : "moved-to ";
-                changes.push_back(kind + std::string(e->len ? e->name : ""));
-                p += sizeof(inotify_event) + e->len;
-            }
-        }
-        return changes;
-    }
 
-private:
-    int fd_;
-};
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// Keeping a rejected save never leaves the save path empty: the file gets its
-// kept name as a second name before the new save is renamed over it, so that
-// at every moment the path holds the old file or the new save. Only an entry
-// that takes no hard link (a directory) is moved aside first.
-TEST_F(SaveFile, TheSavePathNeverEmptiesWhileARejectedSaveIsKept) {
-    const std::string name = savePath().filename().string();
-    const std::string kept = keptPath(savePath()).filename().string();
-    const std::string temp = tempPath().filename().string();
-    writeFile(savePath(), "garbage\n");
-    Counters c{0, 0, 0};
-    loadInto(c);
 
-    FolderChanges changes(home.saveDir());
-    ASSERT_TRUE(changes.watching());
-    ASSERT_TRUE(save({1, 0, 0}).saved);
-    EXPECT_EQ(changes.take(),
-              (std::vector<std::string>{"create " + temp, "create " + kept, "moved-from " + temp, "moved-to " + name}));
-    EXPECT_EQ(readFile(keptPath(savePath())), "garbage\n");
-
-    fs::remove(savePath());
-    fs::remove(keptPath(savePath()));
-    writeFile(savePath() / "note", "mine");
-    loadInto(c);
-    changes.take();
-    ASSERT_TRUE(save({2, 0, 0}).saved);
-    EXPECT_EQ(changes.take(), (std::vector<std::string>{"create " + temp, "moved-from " + name, "moved-to " + kept,
-                                                         "moved-from " + temp, "moved-to " + name}));
-}
-#endif
-
-#if !defined(_WIN32)  // Wine makes no symbolic links
-// A save path that is a symbolic link (into a synced folder, say) stays a
-// link: the save goes to the file it leads to, with the temporary file beside
-// that file, so the link and its target stay current. A dangling link is
-// saved through when the target's folder exists; a link loop is reported at
-// the load and replaced like a file that failed to load.
-TEST_F(SaveFile, ALinkedSaveStaysALink) {
-    struct Case {
-        const char* what;
-        // Makes the link at save; returns the file the save must reach.
-        std::function<fs::path(const fs::path& save, const fs::path& synced)> arrange;
-        std::string loadErr;  // kLinkToNowhere: that line for the link
-        bool saved;           // false: the temporary file beside the target cannot be made
-    } cases[] = {
-        {"a relative link to a save",
-         [](const fs::path& s, const fs::path& d) {
-             writeFile(d / "save.dat", kOldSave);
-             fs::create_symlink("../../synced/save.dat", s);
-             return d / "save.dat";
-         },
-         "", true},
-        {"a chain of two links",
-         [](const fs::path& s, const fs::path& d) {
-             writeFile(d / "real.dat", kOldSave);
-             fs::create_symlink("real.dat", d / "save.dat");
-             fs::create_symlink(d / "save.dat", s);
-             return d / "real.dat";
-         },
-         "", true},
-        {"a dangling link into a folder that exists",
-         [](const fs::path& s, const fs::path& d) {
-             fs::create_directories(d);
-             fs::create_symlink(d / "save.dat", s);
-             return d / "save.dat";
-         },
-         kLinkToNowhere, true},
-        {"a link to a save that fails to load",
-         [](const fs::path& s, const fs::path& d) {
-             writeFile(d / "save.dat", "garbage\n");
-             fs::create_symlink(d / "save.dat", s);
-             return d / "save.dat";
-         },
-         kNotRecognized, true},
-        {"a dangling link into a folder that is not there",
-         [](const fs::path& s, const fs::path& d) {
-             fs::create_symlink(d / "save.dat", s);
-             return d / "save.dat";
-         },
-         kLinkToNowhere, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchHome scratch;
-        const fs::path link = getSavePathForSlot(1);
-        const fs::path synced = scratch.path() / "synced";
-        fs::create_directories(link.parent_path());
-        const fs::path file = c.arrange(link, synced);
-        const fs::path linkText = fs::read_symlink(link);
-        const bool guarded = c.loadErr == kNotRecognized;
-        const std::string rejected = guarded ? readFile(file) : "";
-
-        Counters counters{0, 0, 0};
-        EXPECT_EQ(loadInto(counters).err, c.loadErr == kLinkToNowhere ? linkToNowhereLine(link) : c.loadErr);
-        const Console console = save({4, 5, 6});
-        EXPECT_EQ(console.saved, c.saved);
-        EXPECT_EQ(console.err, guarded    ? kMovedAsidePrefix + keptPath(file).string() + "\n"
-                               : c.saved ? ""
-                                         : failureLine(kCannotOpen, file.string() + ".tmp", ENOENT));
-
-        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
-        EXPECT_EQ(fs::read_symlink(link), linkText);
-        if (c.saved) {
-            EXPECT_EQ(readTextFile(file), saveText({4, 5, 6}));
-            EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
-        } else {
-            EXPECT_FALSE(fs::exists(synced)) << "the target's folder was made";
-        }
-        if (guarded) {
-            EXPECT_EQ(readFile(keptPath(file)), rejected) << "kept beside the file it was";
-        }
-        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".tmp")));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(link.string() + ".tmp")));
-        std::vector<fs::path> besideLink{fs::directory_iterator(link.parent_path()), fs::directory_iterator()};
-        EXPECT_EQ(besideLink, std::vector<fs::path>{link}) << "the save folder gained an entry";
-    }
-
-    // A loop is no save: reported by the load as before, and kept like any
-    // entry that failed to load when the first save puts a file there.
-    ScratchHome scratch;
-    const fs::path link = getSavePathForSlot(1);
-    fs::create_directories(link.parent_path());
-    fs::create_symlink("save.dat", link);
-    Counters counters{0, 0, 0};
-    EXPECT_EQ(loadInto(counters).err, "Load failed: " + link.string() + ": " + std::strerror(ELOOP) + "\n");
-    const Console console = save({4, 5, 6});
-    EXPECT_TRUE(console.saved);
-    EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
-    EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
-    EXPECT_EQ(fs::read_symlink(keptPath(link)), "save.dat");
-}
-#endif
-
-#if !defined(_WIN32)  // Wine makes no symbolic links
-// A loop of three links at the save path: the save goes to the save path
-// itself, never into one of the links further along the loop, which stay
-// as they were.
-TEST_F(SaveFile, ALoopOfThreeLinksIsKeptAndReplacedAtTheSavePath) {
-    const fs::path link = savePath();
-    const fs::path b = home.saveDir() / "loop-b";
-    const fs::path c = home.saveDir() / "loop-c";
-    fs::create_directories(home.saveDir());
-    fs::create_symlink("loop-b", link);
-    fs::create_symlink("loop-c", b);
-    fs::create_symlink("save.dat", c);
-    Counters counters{0, 0, 0};
-    EXPECT_EQ(loadInto(counters).err, "Load failed: " + link.string() + ": " + std::strerror(ELOOP) + "\n");
-    const Console console = save({4, 5, 6});
-    EXPECT_TRUE(console.saved);
-    EXPECT_EQ(console.err, kMovedAsidePrefix + keptPath(link).string() + "\n");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
-    EXPECT_EQ(readTextFile(link), saveText({4, 5, 6}));
-    EXPECT_EQ(fs::read_symlink(keptPath(link)), "loop-b");
-    ASSERT_TRUE(fs::is_symlink(b) && fs::is_symlink(c)) << "a link further along the loop was replaced";
-    EXPECT_EQ(fs::read_symlink(b), "loop-c");
-    EXPECT_EQ(fs::read_symlink(c), "save.dat");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(b))));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(keptPath(c))));
-}
-#endif
 
 // A save never replaces a file the game did not load or write itself: what
 // another program put at the save path (through the link, if it is one) is
@@ -819,15 +333,14 @@ TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
         std::function<void(const fs::path& file)> meanwhile;
         bool throughWriter;  // the save after it is a point save
         fs::file_type keptKind;
+        bool throughALink = false;  // made of a symbolic link, where the system makes them
     } cases[] = {
-#if !defined(_WIN32)  // Wine makes no symbolic links
         {"a link into a folder mounted after the start",
          [](const fs::path& s, const fs::path& h) {
              fs::create_symlink(h / "mnt" / "synced" / "save.dat", s);
              return h / "mnt" / "synced" / "save.dat";
          },
-         true, [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular},
-#endif
+         true, [&](const fs::path& f) { writeFile(f, stranger); }, false, fs::file_type::regular, true},
         {"a save renamed over it by a sync client",
          [](const fs::path& s, const fs::path&) {
              writeFile(s, kTag + "\n10\n1\n1\n");
@@ -860,6 +373,7 @@ TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
          [&](const fs::path& f) { writeFile(f / "inside", stranger); }, false, fs::file_type::directory},
     };
     for (const Case& c : cases) {
+        if (c.throughALink && !symbolicLinksWork()) continue;
         SCOPED_TRACE(c.what);
         ScratchHome scratch;
         const fs::path path = getSavePathForSlot(1);
@@ -876,10 +390,10 @@ TEST_F(SaveFile, ASaveTheGameDidNotLoadOrWriteIsKept) {
         c.meanwhile(file);
         StreamCapture err(std::cerr);
         if (c.throughWriter) {
-            queueSaveGame(SaveData{77, 1, 1});
-            waitForPointSaves();
+            queueSaveGame(saves, SaveData{77, 1, 1});
+            waitForPointSaves(saves.writer);
         } else {
-            EXPECT_TRUE(saveGame(SaveData{77, 1, 1}));
+            EXPECT_TRUE(saveGame(saves, SaveData{77, 1, 1}));
         }
         EXPECT_EQ(err.text(), kStrangerKeptPrefix + keptPath(file).string() + "\n");
         ASSERT_EQ(fs::symlink_status(keptPath(file)).type(), c.keptKind);
@@ -914,158 +428,9 @@ TEST_F(SaveFile, GuardIsPerSlotAndEndsWithASuccessfulLoad) {
     EXPECT_EQ(readTextFile(slot2), saveText({9, 0, 0}));
 }
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// A child process that saves until it is killed (or its body ends). The
-// body calls ready() once it has begun; the parent's clock starts then.
-struct SavingChild {
-    pid_t pid = -1;
-    bool ready = false;  // the child got as far as ready()
-};
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-SavingChild startSavingChild(const std::function<void(const std::function<void()>& ready)>& body) {
-    const pid_t parent = ::getpid();
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {};
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        return {};
-    }
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(0);
-        body([&] {
-            const char byte = 1;
-            if (::write(pipeEnds[1], &byte, 1) != 1) ::_exit(1);
-            ::close(pipeEnds[1]);
-        });
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    char byte = 0;
-    const bool ready = ::read(pipeEnds[0], &byte, 1) == 1;
-    ::close(pipeEnds[0]);
-    return {child, ready};
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// Kills the child and reaps it.
-void killChild(const SavingChild& child) {
-    ::kill(child.pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
-}
-#endif
 
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// A save process killed at any moment leaves a whole save: the old one or a
-// new one, never an empty or torn file. Every save the child makes keeps
-// helpers = points % 100 and upgrades = points / 100 % 100, so a file mixed
-// from two saves shows too.
-TEST_F(SaveFile, KilledWhileSavingLeavesWholeSave) {
-    constexpr int kRounds = 150;
-    constexpr auto kTimeBudget = std::chrono::seconds(3);
-    constexpr int kMaxKillDelayUs = 3000;
-    constexpr int kChildSaveLimit = 100000;  // the child ends on its own even if never killed
 
-    save({0, 0, 0});
-    ASSERT_TRUE(fs::exists(savePath()));
-
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> killDelayUs(0, kMaxKillDelayUs);
-    const auto deadline = std::chrono::steady_clock::now() + kTimeBudget;
-    int newSavesSeen = 0;
-
-    for (int round = 0; round < kRounds && std::chrono::steady_clock::now() < deadline; ++round) {
-        const SavingChild child = startSavingChild([](const std::function<void()>& ready) {
-            for (int i = 1; i <= kChildSaveLimit; ++i) {
-                saveGame(SaveData{i, i % 100, i / 100 % 100});
-                if (i == 1) ready();
-            }
-        });
-        ASSERT_GE(child.pid, 0);
-        ::usleep(static_cast<useconds_t>(killDelayUs(rng)));
-        killChild(child);
-        ASSERT_TRUE(child.ready) << "the child did not get through its first save";
-
-        SaveData data;
-        ASSERT_EQ(parseSave(readTextFile(savePath()), data), SaveParse::Ok)
-            << "round " << round << ": '" << readFile(savePath()) << "'";
-        EXPECT_EQ(data.helperCount, data.points % 100) << "round " << round;
-        EXPECT_EQ(data.speedUpgrades, data.points / 100 % 100) << "round " << round;
-        if (data.points > 0) ++newSavesSeen;
-    }
-    EXPECT_GT(newSavesSeen, 0);
-}
-#endif
-
-#if !defined(_WIN32)  // POSIX users, resource limits, FIFOs, inotify, fork
-// The same for a game whose point saves go through the save writer: killed
-// at any moment, it leaves a whole, valid save that is at most a moment
-// behind the progress it had handed over. The child's points are the
-// milliseconds since a start both processes share, so the file tells how far
-// behind it was when the kill came.
-TEST_F(SaveFile, KilledWhilePointSavesRunLeavesRecentWholeSave) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kRounds = 12;
-    constexpr auto kTimeBudget = std::chrono::seconds(8);
-    constexpr int kMaxKillDelayMs = 800;
-    constexpr int kFrameUs = 2000;      // one point save every 2 ms, as in a busy game
-    constexpr int kChildLifeMs = 20000;  // the child ends on its own even if never killed
-    // Far above the writer's gap plus one write, so that a busy machine does
-    // not fail the test; a writer that only writes at its stop is caught.
-    constexpr int kMostBehindMs = 1000;
-
-    stopSaveWriter();
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> killDelayMs(0, kMaxKillDelayMs);
-    const auto deadline = Clock::now() + kTimeBudget;
-    int recentSeen = 0;
-
-    for (int round = 0; round < kRounds && Clock::now() < deadline; ++round) {
-        ASSERT_TRUE(save({0, 0, 0}).saved);  // nothing of the last round's child left
-        const Clock::time_point base = Clock::now();
-        const auto msSinceBase = [base] {
-            return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - base).count());
-        };
-        const SavingChild child = startSavingChild([&](const std::function<void()>& ready) {
-            for (bool first = true; msSinceBase() < kChildLifeMs; first = false) {
-                const int points = msSinceBase();
-                queueSaveGame(SaveData{points, points % 100, points / 100 % 100});
-                if (first) ready();
-                ::usleep(kFrameUs);
-            }
-        });
-        ASSERT_GE(child.pid, 0);
-        const int firstQueuedMs = msSinceBase();
-        ::usleep(static_cast<useconds_t>(killDelayMs(rng)) * 1000);
-        const int killedAtMs = msSinceBase();
-        killChild(child);
-        ASSERT_TRUE(child.ready) << "the child did not get to its first save";
-
-        SaveData data;
-        const std::string text = readFile(savePath());
-        ASSERT_EQ(parseSave(text, data), SaveParse::Ok) << "round " << round << ": '" << text << "'";
-        EXPECT_EQ(data.helperCount, data.points % 100) << "round " << round;
-        EXPECT_EQ(data.speedUpgrades, data.points / 100 % 100) << "round " << round;
-        EXPECT_LE(data.points, killedAtMs) << "round " << round;
-        if (killedAtMs - firstQueuedMs > kMostBehindMs) {
-            EXPECT_GE(data.points, killedAtMs - kMostBehindMs)
-                << "round " << round << ": the file was " << killedAtMs - data.points << " ms behind";
-        }
-        if (data.points > 0 && killedAtMs - data.points <= kMostBehindMs) ++recentSeen;
-    }
-    EXPECT_GT(recentSeen, 0);
-}
-#endif
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "save/save_path.h"
 #include "save/save_slots.h"
 #include "save/save_writer.h"
-#include "save_unprivileged.h"
+#include "save_panel_helpers.h"
 #include "test_support.h"
 #include "ui/input.h"
 #include "ui/save_panel.h"
@@ -29,93 +29,21 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr SDL_Color kWhite{255, 255, 255, 255};
-constexpr SDL_Color kEnabledFill{255, 224, 235, 255};
-constexpr SDL_Color kEnabledText{75, 35, 55, 255};
-
-const std::string kFreshSave = "PELTERWICK_SAVE_1\n0\n0\n0\n";
-
-std::string saveText(int points, int kids, int upgrades) {
-    return "PELTERWICK_SAVE_1\n" + std::to_string(points) + "\n" + std::to_string(kids) + "\n" +
-           std::to_string(upgrades) + "\n";
-}
-
-float centreX(const SDL_FRect& r) { return r.x + 0.5f * r.w; }
-float centreY(const SDL_FRect& r) { return r.y + 0.5f * r.h; }
-
-// Everything under the save directory: path -> contents ("<dir>" for a directory).
-std::map<std::string, std::string> saveDirSnapshot(const ScratchHome& home) {
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    if (!fs::exists(home.saveDir(), ec)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(home.saveDir()))
-        out[e.path().string()] = e.is_directory() ? "<dir>" : readTextFile(e.path());
-    return out;
-}
-
-// A game in the middle of a run: progress, kids and a tomato in flight.
-Game gameInProgress(bool savePanelOpen) {
-    Game g = freshGame(0);
-    g.progress.points = 77;
-    g.progress.helperCount = 2;
-    g.progress.speedUpgrades = 1;
-    resetHelpers(g.helpers, g.progress.helperCount, 0);
-    g.tomatoes.push_back(Tomato{});
-    g.savePanelOpen = savePanelOpen;
-    return g;
-}
-
-struct Snapshot {
-    int points, kids, upgrades, slot;
-    std::size_t helpers, tomatoes;
-    bool savePanelOpen, shopOpen;
-};
-
-Snapshot snap(const Game& g) {
-    return Snapshot{g.progress.points,          g.progress.helperCount,    g.progress.speedUpgrades, activeSaveSlot, g.helpers.size(),
-                    g.tomatoes.size(), g.savePanelOpen, g.shopOpen};
-}
-
-void expectUnchanged(const Snapshot& before, const Game& g, const std::string& what) {
-    const Snapshot now = snap(g);
-    EXPECT_EQ(now.points, before.points) << what;
-    EXPECT_EQ(now.kids, before.kids) << what;
-    EXPECT_EQ(now.upgrades, before.upgrades) << what;
-    EXPECT_EQ(now.slot, before.slot) << what;
-    EXPECT_EQ(now.helpers, before.helpers) << what;
-    EXPECT_EQ(now.tomatoes, before.tomatoes) << what;
-    EXPECT_EQ(now.savePanelOpen, before.savePanelOpen) << what;
-    EXPECT_EQ(now.shopOpen, before.shopOpen) << what;
-}
-
-void clickSlot(Game& g, const Layout& l, int slot, std::uint64_t now) {
-    const SDL_FRect& r = l.slotButtons[slot - 1].rect;
-    routeClick(g, l, centreX(r), centreY(r), now);
-}
-
-void clickNewSave(Game& g, const Layout& l, std::uint64_t now) {
-    routeClick(g, l, centreX(l.newSaveButton.rect), centreY(l.newSaveButton.rect), now);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Markers
 
 TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     ScratchHome home;
+    Saves saves;
     writeFile(getSavePathForSlot(1), saveText(3, 0, 0));
     writeFile(getSavePathForSlot(3), saveText(9, 1, 0));
     fs::create_directories(getSavePathForSlot(4));    // a directory where a file belongs
     writeFile(getSavePathForSlot(6), "");             // empty, but there
     writeFile(getSavePathForSlot(8), "not a save\n");  // damaged, but there
-#if defined(_WIN32)  // Wine makes no symbolic links: another entry that is no save
-    fs::create_directories(getSavePathForSlot(7));
-#else
-    fs::create_symlink("nowhere", getSavePathForSlot(7));  // a link to nothing is still an entry
-#endif
+    if (symbolicLinksWork())
+        fs::create_symlink("nowhere", getSavePathForSlot(7));  // a link to nothing is still an entry
+    else
+        fs::create_directories(getSavePathForSlot(7));  // another entry that is no save
     struct Case {
         int active;
         std::array<const char*, 9> markers;
@@ -140,7 +68,7 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     writeFile(getSavePathForSlot(2), kFreshSave);
     Game g = freshGame(0);
     const Layout closed = computeLayout(960, 540, false, false);
-    routeClick(g, closed, centreX(closed.savesButton.rect), centreY(closed.savesButton.rect), 100);
+    routeClick(g, saves, closed, centreX(closed.savesButton.rect), centreY(closed.savesButton.rect), 100);
     ASSERT_TRUE(g.savePanelOpen);
     EXPECT_EQ(slotMarker(2, activeSaveSlot, g.slotFiles), " +");
     EXPECT_EQ(slotMarker(3, activeSaveSlot, g.slotFiles), "");
@@ -148,73 +76,30 @@ TEST(SavePanelMarkers, SlotInUseSavedAndEmptySlots) {
     activeSaveSlot = 9;
     {
         StreamCapture out(std::cout);
-        ASSERT_TRUE(saveProgress(g));
+        ASSERT_TRUE(saveAndMarkSlot(g, saves));
     }
     EXPECT_EQ(slotMarker(9, 1, g.slotFiles), " +") << "a save the game made itself";
     const Layout open = computeLayout(960, 540, false, true);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(open.slotButtons[n - 1].label, "SLOT " + std::to_string(n)) << "slot " << n;
 }
 
-namespace {
-
-#if !defined(_WIN32)  // used by the cases of POSIX systems alone
-// With the slots' status out of reach, the slot in use still shows "*", no
-// other slot claims a save, and NEW SAVE refuses to pick a slot it cannot see.
-void expectUnknownSlotsAreLeftAlone() {
-    activeSaveSlot = 4;
-    const Layout l = computeLayout(960, 540, false, true);
-    Game g = gameInProgress(false);
-    routeClick(g, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
-    ASSERT_TRUE(g.savePanelOpen);
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 4 ? " *" : "") << n;
-
-    const Snapshot before = snap(g);
-    StreamCapture out(std::cout);
-    clickNewSave(g, l, 3000);
-    EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n");
-    expectUnchanged(before, g, "NEW SAVE with no slot known to be free");
-}
-#endif
-
-}  // namespace
-
-#if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
-TEST(SavePanelMarkers, SymlinkLoopAtTheSaveDirectoryLeavesSlotsUnknown) {
-    // A status query that fails for another reason than a missing entry
-    // (ELOOP), which permission bits cannot give when the tests run as root.
-    ScratchHome home;
-    fs::create_directories(home.path() / ".config");
-    fs::create_directory_symlink("Pelterwick", home.saveDir());
-    expectUnknownSlotsAreLeftAlone();
-}
-#endif
-
-#if !defined(_WIN32)  // POSIX users and permission bits; Wine makes no symbolic links
-TEST(SavePanelMarkers, UnsearchableSaveDirectoryLeavesSlotsUnknown) {
-    ScratchHome home;
-    writeFile(getSavePathForSlot(2), kFreshSave);
-    unprivileged::giveToRunner(home.path());
-    fs::permissions(home.saveDir(), fs::perms::none);
-    unprivileged::runUnprivileged([] { expectUnknownSlotsAreLeftAlone(); });
-}
-#endif
-
 TEST(SavePanelMarkers, AFileInsteadOfTheSaveDirectoryMeansNoSlotIsSaved) {
     // ENOTDIR: nothing can exist below a regular file, so every slot is free;
     // NEW SAVE picks slot 1, its save fails, and the switch happens anyway,
     // with the failure line alone: no word of a new save that is not there.
     ScratchHome home;
+    Saves saves;
     writeFile(home.saveDir(), "a file, not a directory");
     activeSaveSlot = 5;
     const Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(false);
-    routeClick(g, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
+    routeClick(g, saves, l, centreX(l.savesButton.rect), centreY(l.savesButton.rect), 2000);
     ASSERT_TRUE(g.savePanelOpen);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(slotMarker(n, activeSaveSlot, g.slotFiles), n == 5 ? " *" : "") << n;
 
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    clickNewSave(g, l, 3000);
+    clickNewSave(g, saves, l, 3000);
     EXPECT_EQ(out.text(), "");
     const std::string errText = err.text();
     EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
@@ -251,6 +136,7 @@ TEST(SavePanelSelect, LoadsTheChosenSlotAndClosesThePanel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ScratchHome home;
+        Saves saves;
         if (c.file) writeFile(getSavePathForSlot(c.slot), *c.file);
         writeFile(getSavePathForSlot(9), saveText(1, 1, 1));  // some other slot's save
         const auto filesBefore = saveDirSnapshot(home);
@@ -259,7 +145,7 @@ TEST(SavePanelSelect, LoadsTheChosenSlotAndClosesThePanel) {
 
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        clickSlot(g, l, c.slot, 9000);
+        clickSlot(g, saves, l, c.slot, 9000);
 
         EXPECT_EQ(activeSaveSlot, c.slot);
         EXPECT_EQ(g.progress.points, c.points);
@@ -291,15 +177,15 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         {{}, {}, {}, 1, 1},            // the slot in use has no file yet
         {{1}, {}, {}, 2, 2},           // likewise
         {{1, 2}, {3}, {}, 1, 4},       // a directory counts as saved
-#if !defined(_WIN32)  // Wine makes no symbolic links
         {{1}, {}, {2}, 1, 3},          // so does a link to nothing
-#endif
         {{1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, 8, 9},
         {{2, 3}, {}, {}, 3, 1},
     };
     for (const Case& c : cases) {
+        if (!c.deadLinks.empty() && !symbolicLinksWork()) continue;
         SCOPED_TRACE("slot " + std::to_string(c.chosen) + " expected");
         ScratchHome home;
+        Saves saves;
         for (int n : c.files) writeFile(getSavePathForSlot(n), saveText(n, 1, 0));
         for (int n : c.dirs) fs::create_directories(getSavePathForSlot(n));
         for (int n : c.deadLinks) fs::create_symlink("nowhere", getSavePathForSlot(n));
@@ -310,7 +196,7 @@ TEST(SavePanelNewSave, TakesTheFirstSlotWithNothingAtItsPath) {
         Game g = gameInProgress(true);
 
         StreamCapture out(std::cout);
-        clickNewSave(g, l, 5000);
+        clickNewSave(g, saves, l, 5000);
 
         EXPECT_EQ(readTextFile(getSavePathForSlot(c.chosen)), kFreshSave);
         EXPECT_EQ(saveDirSnapshot(home), expectedFiles) << "no other file touched";
@@ -332,6 +218,7 @@ TEST(SavePanelNewSave, AllNineTakenChangesNothing) {
     } cases[] = {{0, 1}, {0, 6}, {7, 2}};
     for (const Case& c : cases) {
         ScratchHome home;
+        Saves saves;
         for (int n = 1; n <= 9; ++n) {
             if (n == c.dirSlot)
                 fs::create_directories(getSavePathForSlot(n));
@@ -345,7 +232,7 @@ TEST(SavePanelNewSave, AllNineTakenChangesNothing) {
         const Snapshot before = snap(g);
 
         StreamCapture out(std::cout);
-        clickNewSave(g, l, 5000);
+        clickNewSave(g, saves, l, 5000);
         EXPECT_EQ(out.text(), "All 9 save slots are occupied!\n") << "slot " << c.active << " in use";
         expectUnchanged(before, g, "slot " + std::to_string(c.active) + " in use");
         EXPECT_EQ(g.helpers[0].nextThrow, 1000u) << "the kids are not rescheduled";
@@ -365,6 +252,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
         const std::string what = std::string("panel ") + (c.savePanelOpen ? "open" : "closed") + ", shop " +
                                  (c.shopOpen ? "open" : "closed");
         ScratchHome home;
+        Saves saves;
         writeFile(getSavePathForSlot(c.slot), saveText(1, 0, 0));  // an older save gets replaced
         activeSaveSlot = c.slot;
         const Layout l = computeLayout(960, 540, c.shopOpen, c.savePanelOpen);
@@ -373,7 +261,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
         const Snapshot before = snap(g);
 
         StreamCapture out(std::cout);
-        routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+        routeClick(g, saves, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
         EXPECT_EQ(out.text(), "Saved slot " + std::to_string(c.slot) + "!\n") << what;
         EXPECT_EQ(readTextFile(getSavePathForSlot(c.slot)), saveText(77, 2, 1)) << what;
         expectUnchanged(before, g, what);
@@ -382,6 +270,7 @@ TEST(SavePanelSave, SavesTheSlotInUseWithEitherPanelOpenOrClosed) {
 
 TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
     ScratchHome home;
+    Saves saves;
     writeFile(home.path() / ".config" / "Pelterwick", "a file where the save folder belongs");
     for (int slot : {1, 6}) {
         activeSaveSlot = slot;
@@ -390,7 +279,7 @@ TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
         const Snapshot before = snap(g);
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+        routeClick(g, saves, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
         const std::string errText = err.text();
         EXPECT_EQ(out.text(), "") << "no \"Saved slot\" after a failed save";
         EXPECT_EQ(errText.rfind("Save failed: ", 0), 0u) << errText;
@@ -403,16 +292,17 @@ TEST(SavePanelSave, AFailedSaveIsReportedByItsOwnLineAlone) {
 // is kept as save-slot-7.dat.bad and the new save takes its place.
 TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
     ScratchHome home;
+    Saves saves;
     writeFile(getSavePathForSlot(7), "garbage\n1\n2\n3\n");
     Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(true);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    clickSlot(g, l, 7, 1000);
+    clickSlot(g, saves, l, 7, 1000);
     EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n");
     g.progress.points = 3;
     l = computeLayout(960, 540, false, false);
-    routeClick(g, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
+    routeClick(g, saves, l, centreX(l.saveButton.rect), centreY(l.saveButton.rect), 2000);
     EXPECT_EQ(out.text(), "Selected save slot 7!\nSaved slot 7!\n");
     EXPECT_EQ(err.text(), "Save file format not recognized. Starting fresh.\n"
                           "Moved the save file that failed to load aside to " +
@@ -425,15 +315,16 @@ TEST(SavePanelSave, ADamagedSlotIsKeptAsideByItsNextSave) {
 // it, not an older file: the load waits for the writer.
 TEST(SavePanelSelect, LoadsTheNewestProgressHandedToTheWriter) {
     ScratchHome home;
-    queueSaveGame(SaveData{30, 1, 0});  // written at once: the writer's first save
-    queueSaveGame(SaveData{31, 1, 0});  // within the writer's gap: still waiting
+    Saves saves;
+    queueSaveGame(saves, SaveData{30, 1, 0});  // written at once: the writer's first save
+    queueSaveGame(saves, SaveData{31, 1, 0});  // within the writer's gap: still waiting
     const Layout l = computeLayout(960, 540, false, true);
     Game g = gameInProgress(true);
     StreamCapture out(std::cout);
-    clickSlot(g, l, 1, 1000);
+    clickSlot(g, saves, l, 1, 1000);
     EXPECT_EQ(out.text(), "Save loaded! Points: 31, helpers: 1, speed upgrades: 0\nSelected save slot 1!\n");
     EXPECT_EQ(g.progress.points, 31);
-    stopSaveWriter();
+    stopSaveWriter(saves);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,6 +332,7 @@ TEST(SavePanelSelect, LoadsTheNewestProgressHandedToTheWriter) {
 
 TEST(SavePanelClicks, MissesThrowNothingAndKeepThePanelOpen) {
     ScratchHome home;
+    Saves saves;
     const Layout l = computeLayout(960, 540, false, true);
     const SDL_FRect& p = l.savePanel;
     const SDL_FRect& slot1 = l.slotButtons[0].rect;
@@ -480,7 +372,7 @@ TEST(SavePanelClicks, MissesThrowNothingAndKeepThePanelOpen) {
         g.shopOpen = c.shopOpen;
         const Snapshot before = snap(g);
         StreamCapture out(std::cout);
-        routeClick(g, l, c.x, c.y, 500);
+        routeClick(g, saves, l, c.x, c.y, 500);
         expectUnchanged(before, g, c.where);
         EXPECT_TRUE(g.tomatoes.empty()) << c.where;
         EXPECT_EQ(out.text(), "") << c.where;
@@ -496,6 +388,7 @@ namespace {
 class SavePanelFrame : public HeadlessSdl {
 protected:
     ScratchHome home;
+    Saves saves;
     Layout layout = computeLayout(960, 540, false, false);
 };
 
@@ -507,7 +400,7 @@ TEST_F(SavePanelFrame, SavesThenASlotInOneDrainSelectsIt) {
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[5].rect), centreY(layout.slotButtons[5].rect));
     StreamCapture out(std::cout);
-    runFrame(g, blankPictures(), 100, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 100, 960, 540);
 
     EXPECT_EQ(activeSaveSlot, 6);
     EXPECT_EQ(g.progress.points, 5);
@@ -528,20 +421,20 @@ TEST_F(SavePanelFrame, ATomatoThrownBeforeASwitchScoresIntoTheNewSlot) {
     const float bodyX = g.bob.bobX + 0.5f * layout.bobW, bodyY = layout.bobY + 0.5f * layout.bobH;
     StreamCapture out(std::cout);
     pushMouse(bodyX, bodyY);
-    runFrame(g, blankPictures(), 16, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 16, 960, 540);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     ASSERT_FALSE(g.tomatoes[0].missed);
 
     pushMouse(centreX(layout.savesButton.rect), centreY(layout.savesButton.rect));
     pushMouse(centreX(layout.slotButtons[1].rect), centreY(layout.slotButtons[1].rect));
-    runFrame(g, blankPictures(), 32, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 32, 960, 540);
     ASSERT_EQ(activeSaveSlot, 2);
     ASSERT_EQ(g.progress.points, 10);
     ASSERT_EQ(g.tomatoes.size(), 1u) << "the switch leaves the tomato in flight";
 
-    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) runFrame(g, blankPictures(), now, 960, 540);
+    for (std::uint64_t now = 48; now <= 2000 && g.progress.points == 10; now += 16) updateAndDraw(g, saves, blankPictures(), runs, now, 960, 540);
     EXPECT_EQ(g.progress.points, 11);
-    waitForPointSaves();  // the point's save went to the save writer
+    waitForPointSaves(saves.writer);  // the point's save went to the save writer
     EXPECT_EQ(readTextFile(getSavePathForSlot(2)), saveText(11, 0, 0));
     EXPECT_FALSE(fs::exists(getSavePathForSlot(1))) << "the old slot is not written";
     const std::string text = out.text();

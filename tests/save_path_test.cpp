@@ -1,7 +1,9 @@
 // Save slot paths: file names by slot, the forms HOME can take, and the
-// active slot.
+// active slot. (What each system adds: platform_posix_test.cpp and
+// platform_windows_test.cpp.)
 #include "save/save_path.h"
 
+#include "save_path_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +15,6 @@
 #include <string>
 
 namespace {
-
-// ScratchHome puts HOME and activeSaveSlot back when the test ends. On
-// Windows USERPROFILE, where the saves go without HOME, is unset for the
-// test and put back after it.
-class SavePath : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* profile = std::getenv(kProfile)) oldProfile = profile;
-        unsetenv(kProfile);
-    }
-    void TearDown() override {
-        if (oldProfile)
-            setenv(kProfile, oldProfile->c_str(), 1);
-        else
-            unsetenv(kProfile);
-    }
-    static constexpr const char* kProfile = "USERPROFILE";
-    std::optional<std::string> oldProfile;
-
-    static void setHome(const std::optional<std::string>& home) {
-        if (home)
-            setenv("HOME", home->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-
-    ScratchHome scratch;
-};
 
 TEST_F(SavePath, FileNameBySlot) {
     struct Case {
@@ -69,9 +43,6 @@ TEST_F(SavePath, FormsOfHome) {
     };
     const Case cases[] = {
         {"unset", std::nullopt, "./.config/Pelterwick/save.dat"},
-#if !defined(_WIN32)  // Windows's C runtime keeps no variable with an empty value
-        {"empty", "", ".config/Pelterwick/save.dat"},
-#endif
         {"plain", "/home/user", "/home/user/.config/Pelterwick/save.dat"},
         {"trailing separator", "/home/user/", "/home/user/.config/Pelterwick/save.dat"},
         {"root", "/", "/.config/Pelterwick/save.dat"},
@@ -83,19 +54,6 @@ TEST_F(SavePath, FormsOfHome) {
         setHome(c.home);
         EXPECT_EQ(getSavePathForSlot(1).generic_string(), c.path) << c.name;
     }
-}
-
-TEST_F(SavePath, WithoutHomeTheProfileFolderWhereTheSystemHasOne) {
-    setHome(std::nullopt);
-    setenv(kProfile, "C:\\Users\\Zo\u00eb", 1);
-#if defined(_WIN32)
-    // The working folder is often the game's own, read-only one there.
-    EXPECT_EQ(getSavePathForSlot(1).generic_string(), "C:/Users/Zo\u00eb/.config/Pelterwick/save.dat");
-    setHome("D:\\home");
-    EXPECT_EQ(getSavePathForSlot(1).generic_string(), "D:/home/.config/Pelterwick/save.dat") << "HOME comes first";
-#else
-    EXPECT_EQ(getSavePathForSlot(1).generic_string(), "./.config/Pelterwick/save.dat") << "HOME is the home here";
-#endif
 }
 
 TEST_F(SavePath, HomeReadAfreshOnEveryCall) {

@@ -3,13 +3,16 @@
 // waiting and stopping leave the newest counters on disk, and that its
 // failure lines never mix with the main thread's. Needs only the save code
 // and the C library, so it also runs under ThreadSanitizer on its own.
+#include "platform/console.h"
 #include "save/save_disk.h"
 #include "save/save_format.h"
 #include "save/save_writer.h"
+#include "stderr_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -24,15 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#if defined(_WIN32)
-#include <io.h>
 #include <random>
-#include <sys/stat.h>
-#else
-#include <sys/types.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -44,22 +39,18 @@ using Clock = std::chrono::steady_clock;
 class WriterFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(_WIN32)
         std::random_device random;
         dir = fs::temp_directory_path() / ("pelterwick-writer-" + std::to_string(random()) + std::to_string(random()));
         ASSERT_TRUE(fs::create_directory(dir));
-#else
-        std::string pattern = (fs::temp_directory_path() / "pelterwick-writer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-#endif
     }
     void TearDown() override {
-        stopSaveWriter();
+        stopSaveWriter(writer);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
     fs::path dir;
+    SaveDisk disk;
+    SaveWriter writer;
 };
 
 std::string fileText(const fs::path& p) {
@@ -72,23 +63,6 @@ int pointsOnDisk(const fs::path& p) {
     SaveData data;
     return parseSave(fromPlatformText(fileText(p)), data) == SaveParse::Ok ? data.points : -1;
 }
-
-// Standard error's descriptor pointed at a file for a while, and back.
-#if defined(_WIN32)
-constexpr int kStderrFd = 2;
-int openForWriting(const fs::path& p) {
-    return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-}
-int dupFd(int fd) { return ::_dup(fd); }
-int dup2Fd(int from, int to) { return ::_dup2(from, to) == 0 ? to : -1; }
-void closeFd(int fd) { ::_close(fd); }
-#else
-constexpr int kStderrFd = STDERR_FILENO;
-int openForWriting(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }
-int dupFd(int fd) { return ::dup(fd); }
-int dup2Fd(int from, int to) { return ::dup2(from, to); }
-void closeFd(int fd) { ::close(fd); }
-#endif
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -126,7 +100,7 @@ TEST_F(WriterFolder, FoldsAStreamOfSavesAndFollowsIt) {
     constexpr double kMostLagMs = 1500;
 
     const fs::path path = dir / "save.dat";
-    const std::uint64_t writtenBefore = pointSavesWritten();
+    const std::uint64_t writtenBefore = pointSavesWritten(writer);
     std::vector<double> queuedAt;  // ms since start at which points = index + 1 was queued
     double worstLagMs = 0;
     const Clock::time_point start = Clock::now();
@@ -135,7 +109,7 @@ TEST_F(WriterFolder, FoldsAStreamOfSavesAndFollowsIt) {
     while (msSince(start) < kStreamMs) {
         ++points;
         queuedAt.push_back(msSince(start));
-        queuePointSave(path, SaveData{points, points % 100, 7});
+        queuePointSave(writer, disk, path, SaveData{points, points % 100, 7});
         if (msSince(start) >= nextSample) {
             nextSample += kSampleEveryMs;
             const int onDisk = pointsOnDisk(path);
@@ -147,8 +121,8 @@ TEST_F(WriterFolder, FoldsAStreamOfSavesAndFollowsIt) {
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(kQueueEveryMs * 1000)));
     }
     const double streamMs = msSince(start);
-    waitForPointSaves();
-    const std::uint64_t writes = pointSavesWritten() - writtenBefore;
+    waitForPointSaves(writer);
+    const std::uint64_t writes = pointSavesWritten(writer) - writtenBefore;
 
     EXPECT_EQ(fromPlatformText(fileText(path)), formatSave(SaveData{points, points % 100, 7}));
     EXPECT_GT(points, 100) << "the stream was busy";
@@ -165,25 +139,52 @@ TEST_F(WriterFolder, WaitingAndStoppingLeaveTheNewestOnDisk) {
     const fs::path b = dir / "save-slot-2.dat";
     // Saves for two files, each folded to its newest, are all written by a wait.
     for (int i = 1; i <= 50; ++i) {
-        queuePointSave(a, SaveData{i, 1, 2});
-        queuePointSave(b, SaveData{1000 + i, 3, 4});
+        queuePointSave(writer, disk, a, SaveData{i, 1, 2});
+        queuePointSave(writer, disk, b, SaveData{1000 + i, 3, 4});
     }
-    waitForPointSaves();
+    waitForPointSaves(writer);
     EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{50, 1, 2}));
     EXPECT_EQ(fromPlatformText(fileText(b)), formatSave(SaveData{1050, 3, 4}));
 
     // A save made right after the last write, inside its gap, is written by
     // the stop, and the writer starts again for the next one.
-    queuePointSave(a, SaveData{60, 1, 2});
-    stopSaveWriter();
+    queuePointSave(writer, disk, a, SaveData{60, 1, 2});
+    stopSaveWriter(writer);
     EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{60, 1, 2}));
-    queuePointSave(a, SaveData{61, 1, 2});
-    waitForPointSaves();
+    queuePointSave(writer, disk, a, SaveData{61, 1, 2});
+    waitForPointSaves(writer);
     EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{61, 1, 2}));
-    stopSaveWriter();
-    stopSaveWriter();  // a second stop does nothing
+    stopSaveWriter(writer);
+    stopSaveWriter(writer);  // a second stop does nothing
     EXPECT_EQ(fromPlatformText(fileText(a)), formatSave(SaveData{61, 1, 2}));
     EXPECT_FALSE(fs::exists(dir / "save.dat.tmp"));
+}
+
+// A stop writes what is queued at once, however long its gap still has to
+// run: with the writer's clock standing still, the gap after the first write
+// never ends, and only a stop that does not wait for it can finish.
+TEST_F(WriterFolder, AStopWritesAtOnceWithoutWaitingOutTheGap) {
+    constexpr auto kStopDeadline = std::chrono::seconds(20);  // a stop that waits for the gap never returns
+    std::atomic<std::uint64_t> clockMs{1000};
+    writer.clock = [&clockMs] { return clockMs.load(); };
+    const fs::path path = dir / "save.dat";
+    queuePointSave(writer, disk, path, SaveData{1, 0, 0});
+    waitForPointSaves(writer);  // the first write, which starts the gap
+    queuePointSave(writer, disk, path, SaveData{2, 0, 0});
+
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        stopSaveWriter(writer);
+        stopped = true;
+    });
+    const Clock::time_point deadline = Clock::now() + kStopDeadline;
+    while (!stopped && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool stoppedInTime = stopped;
+    clockMs += kMinPointSaveGapMs;  // lets a stop that waited finish, so the test can end
+    stopper.join();
+
+    EXPECT_TRUE(stoppedInTime) << "the stop waited for the gap to end";
+    EXPECT_EQ(fromPlatformText(fileText(path)), formatSave(SaveData{2, 0, 0}));
 }
 
 // The writer's failure lines and the main thread's lines go to the same
@@ -200,26 +201,21 @@ TEST_F(WriterFolder, FailureLinesNeverMixWithOtherLines) {
     const fs::path path = dir / "not-a-folder" / "save.dat";
 
     const fs::path errFile = dir / "stderr.txt";
-    const int errFd = openForWriting(errFile);
-    ASSERT_GE(errFd, 0);
-    const int oldErr = dupFd(kStderrFd);
-    ASSERT_GE(oldErr, 0);
-    ASSERT_EQ(dup2Fd(errFd, kStderrFd), kStderrFd);
-    closeFd(errFd);
+    StderrToFile toFile(errFile);
+    ASSERT_TRUE(toFile.redirected());
 
     // The exact failure line, from one save made here.
-    const bool savedHere = writeSaveFile(path, SaveData{1, 1, 1});
-    const std::uint64_t writtenBefore = pointSavesWritten();
+    const bool savedHere = writeSaveFile(disk, path, SaveData{1, 1, 1});
+    const std::uint64_t writtenBefore = pointSavesWritten(writer);
     for (int round = 0; round < kRounds; ++round) {
-        queuePointSave(path, SaveData{round, 1, 1});
+        queuePointSave(writer, disk, path, SaveData{round, 1, 1});
         const Clock::time_point start = Clock::now();
         while (msSince(start) < kRoundMs) writeLine(std::cerr, mainLine);
     }
-    waitForPointSaves();
-    const std::uint64_t writes = pointSavesWritten() - writtenBefore;
+    waitForPointSaves(writer);
+    const std::uint64_t writes = pointSavesWritten(writer) - writtenBefore;
     std::cerr.flush();
-    ASSERT_EQ(dup2Fd(oldErr, kStderrFd), kStderrFd);
-    closeFd(oldErr);
+    toFile.restore();
 
     EXPECT_FALSE(savedHere);
     std::istringstream lines(fileText(errFile));

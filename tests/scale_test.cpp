@@ -231,7 +231,7 @@ protected:
         SDL_SetRenderScale(gRenderer, kScale, kScale);
         clearTo(kWhite);
         drawBob(g.bob, pics, now, bobRect(g.bob.bobX, l), kScale);
-        drawTomatoes(g.tomatoes, pics, now, l.winW, kScale);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, l.winW, kScale);
     }
 
     SDL_Texture* target = nullptr;
@@ -297,7 +297,9 @@ TEST_F(ScaledPictures, ANewScaleKeepsDrawingWhileItsPicturesAreMade) {
     std::uint64_t now = 5000;
     int framesBefore = 0;
     for (; now < 8000 && pics.sprites.current.scale != kScale; now += 8, ++framesBefore) {
-        drawFrame(g, pics, l, now, kScale);
+        const FrameStep frame{now, 0.0f, kScale, l, false};
+        prepareFrame(pics, g, frame);
+        drawFrame(g, pics, runs, frame);
         SDL_SetRenderScale(gRenderer, 1, 1);
         SDL_Surface* shot = SDL_RenderReadPixels(gRenderer, &bobBox);
         ASSERT_NE(shot, nullptr);
@@ -317,7 +319,10 @@ TEST_F(ScaledPictures, ANewScaleKeepsDrawingWhileItsPicturesAreMade) {
     EXPECT_EQ(gTextCache.scale, kScale) << "the text follows at once";
 }
 
-class ScaledClicks : public HeadlessSdl {};
+class ScaledClicks : public HeadlessSdl {
+protected:
+    Saves saves;
+};
 
 TEST_F(ScaledClicks, APressInWindowUnitsReachesTheLogicalButtonAndThrowsAtTheLogicalPoint) {
     for (const ScaleCase& c : kScaleCases) {
@@ -327,7 +332,7 @@ TEST_F(ScaledClicks, APressInWindowUnitsReachesTheLogicalButtonAndThrowsAtTheLog
         Game g = freshGame(1000);
         flushEvents();
         pushMouse(877 * unitsPerLogical, 34 * unitsPerLogical);
-        updateFrame(g, 1008, 960, 540, c.scale);
+        updateFrame(g, saves, 1008, 960, 540, c.scale);
         EXPECT_TRUE(g.shopOpen);
         EXPECT_TRUE(g.tomatoes.empty());
 
@@ -335,7 +340,7 @@ TEST_F(ScaledClicks, APressInWindowUnitsReachesTheLogicalButtonAndThrowsAtTheLog
         g = freshGame(1000);
         flushEvents();
         pushMouse(436 * unitsPerLogical, 340 * unitsPerLogical);
-        updateFrame(g, 1008, 960, 540, c.scale);
+        updateFrame(g, saves, 1008, 960, 540, c.scale);
         ASSERT_EQ(g.tomatoes.size(), 1u);
         EXPECT_NEAR(g.tomatoes[0].targetX, 436.0f, 0.01f);
         EXPECT_NEAR(g.tomatoes[0].targetY, 340.0f, 0.01f);
@@ -346,7 +351,7 @@ TEST_F(ScaledClicks, APressInWindowUnitsReachesTheLogicalButtonAndThrowsAtTheLog
     Game g = freshGame(1000);
     flushEvents();
     pushMouse(877, 34);
-    updateFrame(g, 1008, 960, 540, WindowScale{2.0f, 1.0f});
+    updateFrame(g, saves, 1008, 960, 540, WindowScale{2.0f, 1.0f});
     EXPECT_FALSE(g.shopOpen);
     ASSERT_EQ(g.tomatoes.size(), 1u);
     EXPECT_NEAR(g.tomatoes[0].targetX, 438.5f, 0.01f);

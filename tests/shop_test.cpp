@@ -117,6 +117,7 @@ TEST_F(ShopScreen, OffersAtTheirPriceBoundaries) {
         SCOPED_TRACE(std::string(offerName(c.offer)) + " with " + std::to_string(c.points) + " points, " +
                      std::to_string(c.kids) + " kids, " + std::to_string(c.upgrades) + " upgrades");
         ScratchHome home;
+        Saves saves;
         Layout l = computeLayout(960, 540, true, false);
         Game g = openShop(c.points, c.kids, c.upgrades);
 
@@ -129,7 +130,7 @@ TEST_F(ShopScreen, OffersAtTheirPriceBoundaries) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         const SDL_FRect& r = offerButton(l, c.offer).rect;
-        routeClick(g, l, centreX(r), centreY(r), 7000);
+        routeClick(g, saves, l, centreX(r), centreY(r), 7000);
 
         EXPECT_EQ(g.progress.points, c.pointsAfter);
         EXPECT_EQ(g.progress.helperCount, c.kidsAfter);
@@ -169,6 +170,7 @@ TEST_F(ShopScreen, LabelsAndPointsLineFollowTheCounters) {
         SCOPED_TRACE(std::to_string(c.points) + " points, " + std::to_string(c.kids) + " kids, " +
                      std::to_string(c.upgrades) + " upgrades");
         ScratchHome home;
+        Saves saves;
         const Layout l = computeLayout(960, 540, true, false);
         const Game g = openShop(c.points, c.kids, c.upgrades);
         clearTextCache();
@@ -197,15 +199,16 @@ TEST_F(ShopScreen, LabelsAndPointsLineFollowTheCounters) {
 
 TEST_F(ShopScreen, TwoPurchasesInOneFrameArePricedOneAfterTheOther) {
     ScratchHome home;
+    Saves saves;
     const Layout l = computeLayout(960, 540, true, false);
     Game g = openShop(125, 1, 0);
     const SDL_FRect& more = l.moreKidsButton.rect;
     StreamCapture out(std::cout);
 
-    routeClick(g, l, centreX(more), centreY(more), 3000);
+    routeClick(g, saves, l, centreX(more), centreY(more), 3000);
     EXPECT_EQ(g.progress.points, 75);
     EXPECT_EQ(readTextFile(getSavePathForSlot(1)), saveText(75, 2, 0)) << "the first purchase saves on its own";
-    routeClick(g, l, centreX(more), centreY(more), 3000);
+    routeClick(g, saves, l, centreX(more), centreY(more), 3000);
     EXPECT_EQ(g.progress.points, 0);
     EXPECT_EQ(g.progress.helperCount, 3);
     EXPECT_EQ(readTextFile(getSavePathForSlot(1)), saveText(0, 3, 0));
@@ -215,13 +218,14 @@ TEST_F(ShopScreen, TwoPurchasesInOneFrameArePricedOneAfterTheOther) {
     EXPECT_EQ(g.helpers[2].nextThrow, 4000u);
 
     // A third click finds 0 points against a price of 100.
-    routeClick(g, l, centreX(more), centreY(more), 3000);
+    routeClick(g, saves, l, centreX(more), centreY(more), 3000);
     EXPECT_EQ(g.progress.helperCount, 3);
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\nHelper hired! Total: 3\n");
 }
 
 TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
     ScratchHome home;
+    Saves saves;
     const Layout l = computeLayout(960, 540, true, false);
     Game g = openShop(115, 1, 0);
     g.helpers[0].nextThrow = 99999;  // no kid throws in this frame
@@ -229,7 +233,7 @@ TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
     pushMouse(centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect));  // 50: 25 left
     clearTextCache();
     StreamCapture out(std::cout);
-    runFrame(g, blankPictures(), 500, 960, 540);
+    updateAndDraw(g, saves, blankPictures(), runs, 500, 960, 540);
 
     EXPECT_EQ(out.text(), "Throwing speed upgraded!\nHelper hired! Total: 2\n");
     EXPECT_EQ(g.progress.points, 25);
@@ -247,6 +251,7 @@ TEST_F(ShopScreen, APurchaseShowsInTheSameFrame) {
 
 TEST_F(ShopScreen, ClicksOffTheOffersDoNothing) {
     ScratchHome home;
+    Saves saves;
     const Layout l = computeLayout(960, 540, true, false);
     const SDL_FRect& p = l.shopPanel;
     const SDL_FRect& hire = l.hireKidButton.rect;
@@ -270,7 +275,7 @@ TEST_F(ShopScreen, ClicksOffTheOffersDoNothing) {
     for (const Case& c : cases) {
         Game g = openShop(5000, 1, 0);
         StreamCapture out(std::cout);
-        routeClick(g, l, c.x, c.y, 1000);
+        routeClick(g, saves, l, c.x, c.y, 1000);
         EXPECT_TRUE(g.tomatoes.empty()) << c.where;
         EXPECT_EQ(g.progress.points, 5000) << c.where;
         EXPECT_EQ(g.progress.helperCount, 1) << c.where;
@@ -285,17 +290,18 @@ TEST_F(ShopScreen, ClicksOffTheOffersDoNothing) {
     // An offer's edge is still the offer.
     Game g = openShop(50, 1, 0);
     StreamCapture out(std::cout);
-    routeClick(g, l, more.x + more.w, more.y + more.h, 1000);
+    routeClick(g, saves, l, more.x + more.w, more.y + more.h, 1000);
     EXPECT_EQ(g.progress.helperCount, 2);
     EXPECT_EQ(out.text(), "Helper hired! Total: 2\n");
 }
 
 TEST_F(ShopScreen, ABoughtKidThrowsFirstOneSecondLater) {
     ScratchHome home;
+    Saves saves;
     const Layout l = computeLayout(960, 540, true, false);
     Game g = openShop(25, 0, 0);
     StreamCapture out(std::cout);
-    routeClick(g, l, centreX(l.hireKidButton.rect), centreY(l.hireKidButton.rect), 4000);
+    routeClick(g, saves, l, centreX(l.hireKidButton.rect), centreY(l.hireKidButton.rect), 4000);
     ASSERT_EQ(g.progress.helperCount, 1);
     updateHelpers(g.helpers, g.tomatoes, g.progress, 4999, bobRect(g.bob.bobX, l), windowSize(l));
     EXPECT_TRUE(g.tomatoes.empty());
@@ -304,7 +310,7 @@ TEST_F(ShopScreen, ABoughtKidThrowsFirstOneSecondLater) {
     EXPECT_FLOAT_EQ(g.tomatoes[0].startX, 35);
 
     g.progress.points = 50;
-    routeClick(g, l, centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect), 5200);
+    routeClick(g, saves, l, centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect), 5200);
     updateHelpers(g.helpers, g.tomatoes, g.progress, 6199, bobRect(g.bob.bobX, l), windowSize(l));
     EXPECT_EQ(g.tomatoes.size(), 1u);
     updateHelpers(g.helpers, g.tomatoes, g.progress, 6200, bobRect(g.bob.bobX, l), windowSize(l));
@@ -315,12 +321,13 @@ TEST_F(ShopScreen, ABoughtKidThrowsFirstOneSecondLater) {
 
 TEST_F(ShopScreen, APurchaseStandsWhenItsSaveFails) {
     ScratchHome home;
+    Saves saves;
     writeFile(home.path() / ".config", "not a directory");
     const Layout l = computeLayout(960, 540, true, false);
     Game g = openShop(60, 1, 0);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    routeClick(g, l, centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect), 100);
+    routeClick(g, saves, l, centreX(l.moreKidsButton.rect), centreY(l.moreKidsButton.rect), 100);
     EXPECT_EQ(g.progress.points, 10);
     EXPECT_EQ(g.progress.helperCount, 2);
     EXPECT_EQ(g.helpers.size(), 2u);

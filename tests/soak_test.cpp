@@ -41,8 +41,8 @@ constexpr std::size_t kTomatoBound = 1500;
 constexpr int kMinPurchases = 25;  // of the purchases tried, one every 10 s
 
 // Some place in a button, by its rectangle.
-void clickOn(Game& g, const Layout& l, const Button& b, std::uint64_t now) {
-    routeClick(g, l, b.rect.x + b.rect.w * 0.5f, b.rect.y + b.rect.h * 0.5f, now);
+void clickOn(Game& g, Saves& saves, const Layout& l, const Button& b, std::uint64_t now) {
+    routeClick(g, saves, l, b.rect.x + b.rect.w * 0.5f, b.rect.y + b.rect.h * 0.5f, now);
 }
 
 // The lines of text that start with prefix, in order.
@@ -60,17 +60,16 @@ void expectSaveFilesWhole(std::uint64_t now) {
         const auto path = getSavePathForSlot(slot);
         if (!std::filesystem::exists(path)) continue;
         SaveData data;
-        std::string text = readTextFile(path);
-#if defined(_WIN32)
         // While a save is renamed over the file, Windows refuses to open it
         // for a moment (access denied): a reader tries again. What it then
         // reads is still a whole save, the old one or the new one.
         constexpr int kReopenTries = 100;
-        for (int tries = 0; text.empty() && tries < kReopenTries; ++tries) {
+        std::optional<std::string> opened = tryReadTextFile(path);
+        for (int tries = 0; !opened && tries < kReopenTries; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            text = readTextFile(path);
+            opened = tryReadTextFile(path);
         }
-#endif
+        const std::string text = opened.value_or(std::string{});
         ASSERT_EQ(parseSave(text, data), SaveParse::Ok) << "slot " << slot << " at " << now << ": '" << text << "'";
     }
 }
@@ -89,6 +88,7 @@ protected:
         HeadlessSdl::TearDown();
     }
     ScratchHome home{std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path()};
+    Saves saves;
     Game g;
     Pictures pics;
 };
@@ -98,7 +98,7 @@ protected:
 TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     writeFile(getSavePathForSlot(1), "PELTERWICK_SAVE_1\n2000\n40\n6\n");
     g.progress = SaveData{};
-    loadGame(g.progress);
+    loadGame(saves, g.progress);
     startGame(g, 0);
     g.rng.seed(12345);
 
@@ -110,20 +110,21 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     const StreamCapture out(std::cout);
     for (int frame = 1; now < kSessionMs; ++frame) {
         now += kStepMs;
-        Layout layout = updateFrame(g, now, winW, winH);
+        const FrameStep step = updateFrame(g, saves, now, winW, winH);
+        const Layout& layout = step.layout;
 
         // Every 10 s buy something; every 35 s switch slots; every 75 s a new save.
         if (frame % 1250 == 0) {
             const int kids = g.progress.helperCount, upgrades = g.progress.speedUpgrades;
-            clickOn(g, layout, layout.shopButton, now);
-            clickOn(g, layout, frame % 2500 == 0 ? layout.moreKidsButton : layout.speedUpButton, now);
-            clickOn(g, layout, layout.shopButton, now);
+            clickOn(g, saves, layout, layout.shopButton, now);
+            clickOn(g, saves, layout, frame % 2500 == 0 ? layout.moreKidsButton : layout.speedUpButton, now);
+            clickOn(g, saves, layout, layout.shopButton, now);
             bought += g.progress.helperCount == kids + 1 || g.progress.speedUpgrades == upgrades + 1;
         }
         if (frame % 4375 == 0) {
             const int slot = static_cast<int>(slotsClicked.size()) % 3 + 1;
-            clickOn(g, layout, layout.savesButton, now);
-            clickOn(g, layout, layout.slotButtons[slot - 1], now);
+            clickOn(g, saves, layout, layout.savesButton, now);
+            clickOn(g, saves, layout, layout.slotButtons[slot - 1], now);
             slotsClicked.push_back("Selected save slot " + std::to_string(slot) + "!");
             EXPECT_EQ(activeSaveSlot, slot) << "at " << now;
             EXPECT_FALSE(g.savePanelOpen) << "at " << now;
@@ -132,9 +133,9 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
             std::vector<bool> taken;
             for (int slot = 1; slot <= kSlotCount; ++slot)
                 taken.push_back(std::filesystem::exists(getSavePathForSlot(slot)));
-            clickOn(g, layout, layout.savesButton, now);
-            clickOn(g, layout, layout.newSaveButton, now);
-            if (g.savePanelOpen) clickOn(g, layout, layout.savesButton, now);
+            clickOn(g, saves, layout, layout.savesButton, now);
+            clickOn(g, saves, layout, layout.newSaveButton, now);
+            if (g.savePanelOpen) clickOn(g, saves, layout, layout.savesButton, now);
             // The new save went to a slot that had no file, and is on disk, empty.
             EXPECT_FALSE(taken[static_cast<std::size_t>(activeSaveSlot - 1)])
                 << "slot " << activeSaveSlot << " at " << now;
@@ -145,7 +146,8 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
         }
 
         if (frame % kDrawEvery == 0) {
-            drawFrame(g, pics, layout, now);
+            prepareFrame(pics, g, step);
+            drawFrame(g, pics, runs, step);
             SDL_RenderPresent(gRenderer);
         }
         mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
@@ -175,8 +177,8 @@ TEST_F(Soak, LongSessionStaysBoundedAndEverySaveWhole) {
     expectSaveFilesWhole(now);
     // The point saves went to the save writer all along; once it is done,
     // the slot in use holds the game's own counters.
-    waitForPointSaves();
-    EXPECT_GT(pointSavesWritten(), 0u);
+    waitForPointSaves(saves.writer);
+    EXPECT_GT(pointSavesWritten(saves.writer), 0u);
     EXPECT_EQ(readTextFile(getSavePath()), formatSave(g.progress));
-    stopSaveWriter();
+    stopSaveWriter(saves);
 }

@@ -47,7 +47,7 @@ protected:
         drawTomatoesFromFrames(g.tomatoes, pics.splatFrames, now, winW);
         const SDL_Color plain = readPixel(x, y);
         clearTo(kWhite);
-        drawTomatoes(g.tomatoes, pics, now, winW);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, winW);
         return {plain, readPixel(x, y)};
     }
     void resizeTo(int w, int h) {
@@ -61,7 +61,7 @@ protected:
     // of pictures made after it.
     long frame() {
         const long before = preparedArea(pics.sprites);
-        runFrame(g, pics, now += kFrameMs, winW, winH);
+        updateAndDraw(g, saves, pics, runs, now += kFrameMs, winW, winH);
         return preparedArea(pics.sprites) - before;
     }
     // Frames until the set for the current width is whole; returns how many.
@@ -206,8 +206,8 @@ TEST_F(SpriteCacheFrames, WhereTheCopiesDoNotFitFadesAreCompositedInsteadOfCopie
         EXPECT_TRUE(pics.sprites.current.faded.empty()) << "round " << round;
     }
     // The run's tiles cover the stack, not the window.
-    EXPECT_LT(batchBytes(pics.sprites.batch), static_cast<std::size_t>(winW) * winH * 4);
-    EXPECT_GT(batchBytes(pics.sprites.batch), 0u);
+    EXPECT_LT(runsBytes(runs), static_cast<std::size_t>(winW) * winH * 4);
+    EXPECT_GT(runsBytes(runs), 0u);
     for (const auto& [x, y] : {std::pair{395, 250}, std::pair{300, 250}, std::pair{480, 260}}) {
         const auto [plain, fast] = plainAndPrepared(x, y);
         EXPECT_NEAR(fast.r, plain.r, 4) << x << "," << y;
@@ -221,15 +221,90 @@ TEST_F(SpriteCacheFrames, TheLayerHoldsTilesOnlyWhereMissesLie) {
     framesUntilWhole();
     const SettledLayer& layer = pics.sprites.current.layer;
     ASSERT_EQ(layer.bakedMisses, 1);
-    EXPECT_GE(layer.tiles.size(), 1u);
-    EXPECT_LE(layer.tiles.size(), 4u) << "a sprite spans at most four tiles";
+    EXPECT_GE(layer.grid.tiles.size(), 1u);
+    EXPECT_LE(layer.grid.tiles.size(), 4u) << "a sprite spans at most four tiles";
 
     g.tomatoes.push_back(settledMiss(900, 500, frames));
     frame();
     EXPECT_EQ(layer.bakedMisses, 2);
-    EXPECT_LE(layer.tiles.size(), 8u) << "two corners, not the window between them";
+    EXPECT_LE(layer.grid.tiles.size(), 8u) << "two corners, not the window between them";
     const std::size_t tileBytes = static_cast<std::size_t>(kLayerTileSize) * kLayerTileSize * 4;
-    EXPECT_LT(layer.tiles.size() * tileBytes, static_cast<std::size_t>(winW) * winH * 4 / 2);
+    EXPECT_LT(layer.grid.tiles.size() * tileBytes, static_cast<std::size_t>(winW) * winH * 4 / 2);
+}
+
+// Copies fit where every copy of every level takes no more than the room
+// for them, to the byte; one byte less and the fades are composited.
+TEST_F(SpriteCacheFrames, FadesAreCompositedFromTheFirstByteTheCopiesWouldTakeOverTheirRoom) {
+    framesUntilWhole();
+    const PictureSet& set = pics.sprites.current;
+    std::size_t copies = 0;
+    for (const OpaquePixels& pixels : set.opaque) copies += pixels.argb.size() * 4 * kFadeCopies;
+    ASSERT_GT(copies, 0u);
+    EXPECT_FALSE(compositesFades(set, copies)) << "the copies fit exactly";
+    EXPECT_TRUE(compositesFades(set, copies - 1));
+    EXPECT_FALSE(compositesFades(set, copies + 1));
+}
+
+// A set that could not be made is remembered by the width and the scale it
+// was for: not asked for again at them, asked for at once at another scale.
+TEST_F(SpriteCacheFrames, ASetThatFailedIsRememberedByWidthAndScale) {
+    // A picture the renderer cannot draw: a texture of another renderer.
+    SDL_Window* other = SDL_CreateWindow("another renderer", 16, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(other, nullptr) << SDL_GetError();
+    SDL_Renderer* otherRenderer = SDL_CreateRenderer(other, "software");
+    ASSERT_NE(otherRenderer, nullptr) << SDL_GetError();
+    SDL_Texture* foreign = SDL_CreateTexture(otherRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 8, 8);
+    ASSERT_NE(foreign, nullptr) << SDL_GetError();
+    const Layout l = startLayout();
+    const auto tried = [&](int width, float scale) {
+        SpriteSources sources = spriteSources(pics, l, scale);
+        sources.bob = {foreign};
+        SDL_ClearError();
+        EXPECT_FALSE(prepareSpritesNow(pics.sprites, sources, g.tomatoes, now, width, scale));
+        return std::string(SDL_GetError()).find("renderer") != std::string::npos;
+    };
+    EXPECT_TRUE(tried(960, 1.0f)) << "the first attempt asks the renderer";
+    EXPECT_FALSE(tried(960, 1.0f)) << "a failed width and scale are not tried again";
+    EXPECT_TRUE(tried(960, 2.0f)) << "the same width at another scale is tried";
+    EXPECT_FALSE(tried(960, 2.0f));
+    EXPECT_TRUE(tried(1000, 2.0f)) << "another width at that scale is tried";
+    SDL_DestroyRenderer(otherRenderer);
+    SDL_DestroyWindow(other);
+}
+
+// A set being made that composites its fades needs no copies: the old set's
+// go as soon as the new set's splat sprites are made, not once it is whole,
+// so that the two are never held together.
+TEST_F(SpriteCacheFrames, TheOldSetsCopiesGoWhileASetThatCompositesIsMade) {
+    // Room for the copies of a 960-pixel-wide set, not for those of a wider one.
+    g.tomatoes.clear();
+    for (int k = 0; k < 14; ++k) g.tomatoes.push_back(fadingHit(300.0f + 20.0f * k, 250, frames - 1 - k, now, now));
+    framesUntilWhole();
+    std::size_t copies960 = 0;
+    for (const OpaquePixels& pixels : pics.sprites.current.opaque) copies960 += pixels.argb.size() * 4 * kFadeCopies;
+    pics.sprites.fades.bytesLimit = copies960 + copies960 / 10;
+    frame();
+    ASSERT_FALSE(compositesFades(pics.sprites.current, pics.sprites.fades.bytesLimit));
+    ASSERT_FALSE(pics.sprites.current.faded.empty()) << "the fades made their copies";
+
+    // Many settled misses: baking them into the new set's layer takes steps
+    // of their own after its sprites are made.
+    g.tomatoes.clear();
+    for (int k = 0; k < 400; ++k)
+        g.tomatoes.push_back(settledMiss(static_cast<float>(40 + (k * 53) % 1200), static_cast<float>(40 + (k * 29) % 650), frames));
+    resizeTo(1280, 720);
+    bool sawSpritesMadeAndSetNotWhole = false;
+    for (int i = 0; i < 500 && pics.sprites.current.winW != 1280; ++i) {
+        frame();
+        const PictureSet& next = pics.sprites.next;
+        if (next.winW == 1280 && next.splats.size() == pics.splatFrames.size()) {
+            sawSpritesMadeAndSetNotWhole = true;
+            ASSERT_TRUE(compositesFades(next, pics.sprites.fades.bytesLimit)) << "the wider set composites";
+            EXPECT_TRUE(pics.sprites.current.faded.empty()) << "the old copies stayed while the new set was made";
+        }
+    }
+    EXPECT_TRUE(sawSpritesMadeAndSetNotWhole) << "the layer was baked in the same step as the sprites";
+    EXPECT_EQ(pics.sprites.current.winW, 1280);
 }
 
 }  // namespace

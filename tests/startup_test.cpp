@@ -46,7 +46,7 @@ TEST(StartUp, TheFirstPressFindsTheSplatFramesReady) {
     SDL_GetWindowSize(app.window, &w, &h);
     flushEvents();
     pushMouse(0.5f * static_cast<float>(w), 0.2f * static_cast<float>(h));
-    runLoopPass(app);
+    playFrame(app);
     EXPECT_FALSE(app.loads.splat.valid()) << "taken";
     EXPECT_FALSE(app.pictures.splatFrames.empty()) << "decoded and made into textures";
     ASSERT_EQ(app.game.tomatoes.size(), 1u);
@@ -65,8 +65,8 @@ TEST(StartUp, ASizeGivenBeforeTheFirstPassIsKept) {
     ASSERT_TRUE(startUp(app));
     ASSERT_TRUE(SDL_SetWindowSize(app.window, 1280, 720)) << SDL_GetError();
     SDL_SyncWindow(app.window);
-    runLoopPass(app);
-    runLoopPass(app);
+    playFrame(app);
+    playFrame(app);
     int w = 0, h = 0;
     SDL_GetWindowSize(app.window, &w, &h);
     EXPECT_EQ(w, 1280);
@@ -84,18 +84,17 @@ protected:
         for (const char* name : {"SDL_RENDER_DRIVER", "XDG_CACHE_HOME", "LOCALAPPDATA"}) {
             const char* v = std::getenv(name);
             saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-            unsetenv(name);
+            unsetEnvironment(name);
         }
-#if defined(_WIN32)
-        setenv("LOCALAPPDATA", home.path().string().c_str(), 1);  // the cache folder there
-#endif
+        setEnvironment("LOCALAPPDATA", home.path().string().c_str());  // the cache folder on Windows
+
     }
     void TearDown() override {
         for (const auto& [name, value] : saved) {
             if (value)
-                setenv(name, value->c_str(), 1);
+                setEnvironment(name, value->c_str());
             else
-                unsetenv(name);
+                unsetEnvironment(name);
         }
     }
     ScratchHome home;
@@ -106,11 +105,10 @@ TEST_F(StartUpAsking, TheFirstStartAwaitsTheAnswerAndRemembersIt) {
     ASSERT_FALSE(rememberedDevice());
     App app;
     ASSERT_TRUE(startUp(app));
-#if defined(_WIN32)
-    EXPECT_EQ(deviceRecordPath(), home.path() / "Pelterwick" / "drawing-device");
-#else
-    EXPECT_EQ(deviceRecordPath(), home.path() / ".cache" / "pelterwick" / "drawing-device");
-#endif
+    // In the platform's cache folder in this home (platform_posix_test.cpp
+    // and platform_windows_test.cpp say where).
+    const std::string record = deviceRecordPath().lexically_relative(home.path()).generic_string();
+    EXPECT_FALSE(record.empty() || record.starts_with("..")) << deviceRecordPath();
     const std::optional<DrawingDevice> remembered = rememberedDevice();
     ASSERT_TRUE(remembered.has_value()) << "answered and remembered before start-up went on";
     EXPECT_EQ(remembered->renderer, SDL_GetRendererName(gRenderer)) << "the dummy driver's default, kept";
@@ -127,7 +125,7 @@ TEST_F(StartUpAsking, ALaterStartAsksAgainInTheBackground) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeGiveUpS);
     std::optional<DrawingDevice> now = rememberedDevice();
     while (now && now->renderer == "opengl" && std::chrono::steady_clock::now() < deadline) {
-        runLoopPass(app);
+        playFrame(app);
         now = rememberedDevice();
     }
     ASSERT_TRUE(now.has_value());

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "app/frame.h"
+#include "render/tomatoes_draw.h"
+
 #include "world/tomatoes.h"
 
 #include "render/renderer.h"
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <iterator>
 #include <random>
@@ -29,6 +33,7 @@ void HeadlessSdl::SetUp() {
 }
 
 void HeadlessSdl::resize(int w, int h) {
+    releaseRuns(runs);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);
     if (window) SDL_DestroyWindow(window);
@@ -42,6 +47,7 @@ void HeadlessSdl::resize(int w, int h) {
 }
 
 void HeadlessSdl::TearDown() {
+    releaseRuns(runs);
     clearTextCache();
     if (gRenderer) SDL_DestroyRenderer(gRenderer);
     gRenderer = nullptr;
@@ -162,7 +168,7 @@ ScratchHome::ScratchHome(const std::filesystem::path& base) {
     std::random_device rd;
     dir_ = base / ("pelterwick-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    setenv("HOME", dir_.string().c_str(), 1);
+    setEnvironment("HOME", dir_.string().c_str());
     activeSaveSlot = 1;
 }
 
@@ -172,9 +178,9 @@ ScratchHome::~ScratchHome() {
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(dir_, ec);
     if (hadHome_)
-        setenv("HOME", oldHome_.c_str(), 1);
+        setEnvironment("HOME", oldHome_.c_str());
     else
-        unsetenv("HOME");
+        unsetEnvironment("HOME");
     activeSaveSlot = 1;
 }
 
@@ -183,8 +189,11 @@ std::string readFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string readTextFile(const std::filesystem::path& p) {
+std::string readTextFile(const std::filesystem::path& p) { return tryReadTextFile(p).value_or(std::string{}); }
+
+std::optional<std::string> tryReadTextFile(const std::filesystem::path& p) {
     std::ifstream in(p);
+    if (!in.is_open()) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -200,11 +209,22 @@ Game freshGame(std::uint64_t startTicks) {
     return g;
 }
 
-void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
-    const TomatoEvents events =
-        updateTomatoes(g.tomatoes, g.splatDelays, now, dt, bobRect(g.bob.bobX, layout), g.progress.points);
-    if (events.bobAte) g.bob.bobLastEat = now;
-    g.scoredThisFrame = events.scored;
+bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout) {
+    return updateTomatoesInFrame(g, now, dt, bobRect(g.bob.bobX, layout));
+}
+
+void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
+                          std::uint64_t now, int winW, float scale) {
+    prepareTomatoSprites(pictures.sprites, pictures.splatFrames, tomatoes, now, winW, scale);
+    drawTomatoes(tomatoes, pictures, runs, now, winW, scale);
+}
+
+FrameStep updateAndDraw(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW,
+                        int winH, const WindowScale& scale) {
+    const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
+    prepareFrame(pictures, g, frame);
+    drawFrame(g, pictures, runs, frame);
+    return frame;
 }
 
 Pictures& blankPictures() {
@@ -258,32 +278,12 @@ void GamePicturesSdl::TearDown() {
     HeadlessSdl::TearDown();
 }
 
-#if defined(_WIN32)
-#include <windows.h>
-
-namespace {
-
-std::wstring wideOf(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
-    out.pop_back();  // the terminating zero
-    return out;
+bool symbolicLinksWork() {
+    static const bool work = [] {
+        ScratchHome probe;
+        std::error_code ec;
+        std::filesystem::create_symlink("nowhere", probe.path() / "link", ec);
+        return !ec && std::filesystem::is_symlink(std::filesystem::symlink_status(probe.path() / "link", ec));
+    }();
+    return work;
 }
-
-}  // namespace
-
-int setenv(const char* name, const char* value, int overwrite) {
-    const std::wstring wideName = wideOf(name);
-    if (!overwrite && ::_wgetenv(wideName.c_str())) return 0;
-    // An empty value would remove the variable: the system's environment
-    // keeps it set and empty.
-    if (*value == '\0') {
-        ::_wputenv_s(wideName.c_str(), L"");
-        return ::SetEnvironmentVariableW(wideName.c_str(), L"") ? 0 : -1;
-    }
-    return ::_wputenv_s(wideName.c_str(), wideOf(value).c_str()) == 0 ? 0 : -1;
-}
-
-int unsetenv(const char* name) { return ::_wputenv_s(wideOf(name).c_str(), L"") == 0 ? 0 : -1; }
-#endif

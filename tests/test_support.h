@@ -2,7 +2,10 @@
 // real font, pixel reads, captured console streams, scratch directories.
 #pragma once
 
+#include "app/frame.h"
+#include "platform/process.h"
 #include "render/pictures.h"
+#include "save/save_file.h"
 #include "ui/layout.h"
 #include "world/game.h"
 
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -31,6 +35,7 @@ protected:
     SDL_Window* window = nullptr;
     int winW = 960;
     int winH = 540;
+    FadeRuns runs;  // what the frames drawn here composite fading tomatoes in
 };
 
 // Empties SDL's event queue, window events of the dummy driver included.
@@ -103,9 +108,14 @@ private:
     bool hadHome_ = false;
 };
 
+// Whether this system lets the tests make symbolic links (Wine makes none).
+bool symbolicLinksWork();
+
 std::string readFile(const std::filesystem::path& p);
 // The file as a text-mode read gives it: CR LF line ends as '\n' on Windows.
 std::string readTextFile(const std::filesystem::path& p);
+// The same, or nothing when the file cannot be opened.
+std::optional<std::string> tryReadTextFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& text);
 
 // A game as main() has it right after start-up at startTicks, without the
@@ -113,9 +123,20 @@ void writeFile(const std::filesystem::path& p, const std::string& text);
 Game freshGame(std::uint64_t startTicks = 0);
 
 // The tomatoes' update as a frame makes it: Bob in the frame's layout, a
-// point added and printed for each tomato that scores, Bob's eating time and
-// the frame's scoring flag set from what happened.
-void updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+// point added and printed for each tomato that scores, Bob's eating time set
+// from what happened. True when a tomato scored.
+bool updateTomatoesOf(Game& g, std::uint64_t now, float dt, const Layout& layout);
+
+// The tomatoes drawn as a frame draws them, after the tomatoes' part of its
+// preparing step: the layer of settled misses and the pre-faded copies.
+void drawTomatoesPrepared(const std::vector<Tomato>& tomatoes, Pictures& pictures, FadeRuns& runs,
+                          std::uint64_t now, int winW, float scale = 1.0f);
+
+// A frame as the loop plays it, at now in a window winW x winH logical
+// pixels: updated, prepared and drawn into gRenderer, not presented, so
+// that a test can look at its pixels.
+FrameStep updateAndDraw(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW,
+                        int winH, const WindowScale& scale = {});
 
 // Pictures without a single texture, for frames whose drawing is not looked at.
 Pictures& blankPictures();
@@ -145,14 +166,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    Saves saves;
     Game g = freshGame(0);
     Pictures pics;
     int frames = 0;  // in the splat animation
 };
-
-#if defined(_WIN32)
-// The POSIX calls the tests set their environment with, for Windows: names
-// and values in UTF-8, kept in the C runtime's environment and the system's.
-int setenv(const char* name, const char* value, int overwrite);
-int unsetenv(const char* name);
-#endif

@@ -75,14 +75,10 @@ TEST_F(TextCacheTest, EmptyTextDrawsAndCachesNothing) {
 }
 
 TEST_F(TextCacheTest, FailedRenderReportsEveryTimeAndCachesNothing) {
-    // Texts that render to nothing, which the font refuses: a byte-order mark
-    // alone everywhere; a zero-width space alone where SDL_ttf shapes with
-    // HarfBuzz (the Windows build has no HarfBuzz, and draws it as a box).
-#if defined(_WIN32)
+    // A text that renders to nothing, which the font refuses: a byte-order
+    // mark alone. (A zero-width space alone, where SDL_ttf shapes with
+    // HarfBuzz: platform_posix_test.cpp.)
     for (const char* zeroWidth : {"\xEF\xBB\xBF"}) {
-#else
-    for (const char* zeroWidth : {"\xEF\xBB\xBF", "\xE2\x80\x8B"}) {
-#endif
         SCOPED_TRACE(zeroWidth);
         clearTextCache();
         StreamCapture err(std::cerr);
@@ -100,6 +96,12 @@ TEST_F(TextCacheTest, BoundedByEvictingTheLeastRecentlyDrawn) {
     clearTo({255, 255, 255, 255});
     drawText(0, 0, "TOMATO POINTS: 0", kInk);
     SDL_Texture* first = gTextCache.entries.at(textCacheKey("TOMATO POINTS: 0", kInk)).texture;
+    // A property whose clean-up runs when the texture is destroyed: SDL may
+    // reuse a destroyed texture's address for a new one.
+    bool firstDestroyed = false;
+    ASSERT_TRUE(SDL_SetPointerPropertyWithCleanup(
+        SDL_GetTextureProperties(first), "pelterwick.test.probe", &firstDestroyed,
+        [](void*, void* value) { *static_cast<bool*>(value) = true; }, nullptr));
     // A long run of new totals, while one label is drawn every time.
     for (int points = 1; points <= 3 * static_cast<int>(kTextCacheCapacity); ++points) {
         drawText(0, 0, "TOMATO POINTS: " + std::to_string(points), kInk);
@@ -110,10 +112,8 @@ TEST_F(TextCacheTest, BoundedByEvictingTheLeastRecentlyDrawn) {
     EXPECT_EQ(gTextCache.recency.size(), kTextCacheCapacity);
     EXPECT_TRUE(gTextCache.entries.count(textCacheKey("SHOP", kInk))) << "a text in use stays";
     EXPECT_FALSE(gTextCache.entries.count(textCacheKey("TOMATO POINTS: 0", kInk)));
-    // The evicted texture was destroyed: SDL no longer knows it.
-    SDL_ClearError();
+    EXPECT_TRUE(firstDestroyed) << "the evicted texture was not destroyed";
     float w = 0, h = 0;
-    EXPECT_FALSE(SDL_GetTextureSize(first, &w, &h));
 
     // An evicted text drawn again is made again.
     drawText(10, 100, "TOMATO POINTS: 1", kInk);

@@ -40,7 +40,7 @@ protected:
         if (prepared) {
             ASSERT_TRUE(prepareSpritesNow(pics.sprites, SpriteSources{{}, {0, 0}, &pics.splatFrames}, g.tomatoes, now, winW));
         }
-        drawTomatoes(g.tomatoes, pics, now, winW);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, winW);
     }
     SDL_Texture* block = nullptr;
     Game g = freshGame(0);
@@ -89,7 +89,7 @@ TEST_F(TomatoDraw, FadeByPixelsAndTheSharedTextureIsLeftOpaque) {
 TEST_F(TomatoDraw, WithoutFramesEveryTomatoIsARedSquare) {
     pics.splatFrames.clear();
     g.tomatoes.push_back(fadingHit(100, 100, 0, 0));
-    drawTomatoes(g.tomatoes, pics, 5000, 960);
+    drawTomatoesPrepared(g.tomatoes, pics, runs, 5000, 960);
     EXPECT_TRUE(sameColor(readPixel(90, 90), kFallbackColor));
     EXPECT_TRUE(sameColor(readPixel(109, 109), kFallbackColor));
     EXPECT_TRUE(sameColor(readPixel(110, 100), kWhite));
@@ -112,12 +112,12 @@ TEST_F(TomatoDraw, DroppingFadedHitsChangesNoPixel) {
 
     // The frame drawn without it is the frame drawn with it.
     clearTo(kWhite);
-    drawTomatoes(g.tomatoes, pics, now, 960);
+    drawTomatoesPrepared(g.tomatoes, pics, runs, now, 960);
     const std::vector<Uint32> without = screenPixels();
     Game with = g;
     with.tomatoes.insert(with.tomatoes.begin(), kept);
     clearTo(kWhite);
-    drawTomatoes(with.tomatoes, pics, now, 960);
+    drawTomatoesPrepared(with.tomatoes, pics, runs, now, 960);
     EXPECT_TRUE(screenPixels() == without);
 }
 
@@ -141,5 +141,5 @@ TEST_F(TomatoDraw, PreparingThePicturesLeavesTheRendererAndFramesAsTheyWere) {
     EXPECT_TRUE(sameColor(readPixel(300, 200), kInk)) << "the settled miss is drawn";
     releaseSpriteCache(pics.sprites);
     EXPECT_TRUE(pics.sprites.current.splats.empty());
-    EXPECT_TRUE(pics.sprites.current.layer.tiles.empty());
+    EXPECT_TRUE(pics.sprites.current.layer.grid.tiles.empty());
 }

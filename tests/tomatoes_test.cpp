@@ -55,6 +55,33 @@ TEST(Tomatoes, HitOrMissIsDecidedAtTheThrow) {
     EXPECT_FLOAT_EQ(miss.posY, miss.targetY);
 }
 
+// A tomato's life, every phase with every event, for a hit and a miss: a
+// hit goes Flying, OnBob, Fading; a miss Flying, Landed; nothing else moves
+// a phase, and no phase is ever left backwards.
+TEST(Tomatoes, EveryPhaseMovesOnlyOnItsOwnEvent) {
+    using P = TomatoPhase;
+    using E = TomatoEvent;
+    struct Case {
+        P phase;
+        bool missed;
+        E event;
+        P next;
+    } cases[] = {
+        {P::Flying, false, E::FlightEnded, P::OnBob},   {P::Flying, true, E::FlightEnded, P::Landed},
+        {P::Flying, false, E::FadeDue, P::Flying},      {P::Flying, true, E::FadeDue, P::Flying},
+        {P::OnBob, false, E::FlightEnded, P::OnBob},    {P::OnBob, true, E::FlightEnded, P::OnBob},
+        {P::OnBob, false, E::FadeDue, P::Fading},       {P::OnBob, true, E::FadeDue, P::Fading},
+        {P::Fading, false, E::FlightEnded, P::Fading},  {P::Fading, true, E::FlightEnded, P::Fading},
+        {P::Fading, false, E::FadeDue, P::Fading},      {P::Fading, true, E::FadeDue, P::Fading},
+        {P::Landed, false, E::FlightEnded, P::Landed},  {P::Landed, true, E::FlightEnded, P::Landed},
+        {P::Landed, false, E::FadeDue, P::Landed},      {P::Landed, true, E::FadeDue, P::Landed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nextPhase(c.phase, c.missed, c.event), c.next)
+            << "phase " << static_cast<int>(c.phase) << (c.missed ? ", a miss" : ", a hit") << ", event "
+            << static_cast<int>(c.event);
+}
+
 TEST(Tomatoes, FlightTimeFromDistanceWithAFloor) {
     Game g = freshGame(0);
     launchTomato(g.tomatoes, SDL_FPoint{0, 0}, SDL_FPoint{900, 0}, 0, SDL_FRect{-5000, 0, 10, 10});
@@ -150,11 +177,10 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
         bool landedThisFrame = false;
         for (int i = 0; i < 200 && scoredAt < 0; ++i) {
             now += 40;
-            g.scoredThisFrame = false;
             const bool wasLanded = hasLanded(t);
-            updateTomatoesOf(g, now, 0.04f, l);
+            const bool scored = updateTomatoesOf(g, now, 0.04f, l);
             landedThisFrame = !wasLanded && hasLanded(t);
-            if (g.scoredThisFrame) scoredAt = t.frameIndex;
+            if (scored) scoredAt = t.frameIndex;
         }
         if (c.scoresOnLanding)
             EXPECT_TRUE(landedThisFrame) << c.frameCount << " frames";
@@ -167,9 +193,7 @@ TEST(Tomatoes, FadeAndPointComeAtTheThreshold) {
         if (c.frameCount == 0) continue;
 
         // Never a second point, and the fade runs over one second.
-        g.scoredThisFrame = false;
-        updateTomatoesOf(g, now + 500, 0.05f, l);
-        EXPECT_FALSE(g.scoredThisFrame);
+        EXPECT_FALSE(updateTomatoesOf(g, now + 500, 0.05f, l));
         EXPECT_EQ(g.progress.points, 1);
         EXPECT_EQ(tomatoOpacity(t, now), 255);
         EXPECT_EQ(tomatoOpacity(t, now + 500), 127);
@@ -184,11 +208,9 @@ TEST(Tomatoes, TwoScoresInOneFramePrintTwoLinesAndFlagOnce) {
     for (int i = 0; i < 2; ++i)
         launchTomato(g.tomatoes, SDL_FPoint{bodyX(g.bob.bobX) - 5, kBodyY}, SDL_FPoint{bodyX(g.bob.bobX), kBodyY}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
     StreamCapture out(std::cout);
-    updateTomatoesOf(g, 200, 0.05f, l);
-    EXPECT_FALSE(g.scoredThisFrame);
+    EXPECT_FALSE(updateTomatoesOf(g, 200, 0.05f, l));
     updateTomatoesOf(g, 300, 0.05f, l);
-    updateTomatoesOf(g, 400, 0.05f, l);
-    EXPECT_TRUE(g.scoredThisFrame);
+    EXPECT_TRUE(updateTomatoesOf(g, 400, 0.05f, l));
     EXPECT_EQ(g.progress.points, 9);
     EXPECT_EQ(out.text(), "Tomato Points: 8\nTomato Points: 9\n");
 }
@@ -345,12 +367,12 @@ TEST_F(FallbackSquares, DroppingChangesNoPixel) {
         }
         if (frame % 125 != 0) continue;
         clearTo(SDL_Color{255, 255, 255, 255});
-        drawTomatoes(g.tomatoes, pics, now, l.winW);
+        drawTomatoesPrepared(g.tomatoes, pics, runs, now, l.winW);
         const std::vector<Uint32> kept = screenPixels();
         Game reference = g;
         reference.tomatoes = everyTomato;
         clearTo(SDL_Color{255, 255, 255, 255});
-        drawTomatoes(reference.tomatoes, pics, now, l.winW);
+        drawTomatoesPrepared(reference.tomatoes, pics, runs, now, l.winW);
         ASSERT_EQ(kept, screenPixels()) << "the pictures differ at " << now << " ms";
         const bool squaresDrawn = std::count(kept.begin(), kept.end(), kept.front()) < std::ssize(kept);
         comparedWithDrops += squaresDrawn && g.tomatoes.size() < everyTomato.size();

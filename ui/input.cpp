@@ -18,7 +18,7 @@ SDL_FPoint logicalPointer(float x, float y, float logicalPerUnit) {
     return SDL_FPoint{x * logicalPerUnit, y * logicalPerUnit};
 }
 
-void pumpEvents(Game& g, const Layout& layout, std::uint64_t now, float logicalPerUnit) {
+void pumpEvents(Game& g, Saves& saves, const Layout& layout, std::uint64_t now, float logicalPerUnit) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -30,14 +30,14 @@ void pumpEvents(Game& g, const Layout& layout, std::uint64_t now, float logicalP
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
             {
                 const SDL_FPoint p = logicalPointer(e.button.x, e.button.y, logicalPerUnit);
-                routeClick(g, layout, p.x, p.y, now);
+                routeClick(g, saves, layout, p.x, p.y, now);
             }
             break;
         case SDL_EVENT_FINGER_DOWN:
             // A pen tap, and a mouse press while SDL copies the mouse to touch,
             // also arrive as a left press, which is routed instead.
             if (isCopiedTouch(e.tfinger.touchID)) break;
-            routeClick(g, layout, e.tfinger.x * static_cast<float>(layout.winW),
+            routeClick(g, saves, layout, e.tfinger.x * static_cast<float>(layout.winW),
                        e.tfinger.y * static_cast<float>(layout.winH), now);
             break;
         default:
@@ -46,18 +46,18 @@ void pumpEvents(Game& g, const Layout& layout, std::uint64_t now, float logicalP
     }
 }
 
-void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
+void routeClick(Game& g, Saves& saves, const Layout& layout, float x, float y, std::uint64_t now) {
     if (insideButton(x, y, layout.savesButton.rect)) {
         g.savePanelOpen = !g.savePanelOpen;
         if (g.savePanelOpen) g.slotFiles = readSlotFiles();  // the markers it shows until it closes
     } else if (insideButton(x, y, layout.saveButton.rect)) {
-        handleSaveButton(g);
+        handleSaveButton(g, saves);
     } else if (g.savePanelOpen) {
-        handleSavePanelClick(g, layout, x, y, now);
+        handleSavePanelClick(g, saves, layout, x, y, now);
     } else if (insideButton(x, y, layout.shopButton.rect)) {
         g.shopOpen = !g.shopOpen;
     } else if (g.shopOpen) {
-        handleShopClick(g, layout, x, y, now);
+        handleShopClick(g, saves, layout, x, y, now);
     } else {
         throwTomato(g.tomatoes, windowSize(layout), SDL_FPoint{x, y}, now, bobRect(g.bob.bobX, layout));
     }

@@ -8,6 +8,7 @@
 
 struct Game;
 struct Layout;
+struct Saves;
 
 // True for a finger event that SDL made from a pen tap or a mouse press:
 // the left press it also makes of the same press is the one that counts.
@@ -21,8 +22,8 @@ SDL_FPoint logicalPointer(float x, float y, float logicalPerUnit);
 // taken to logical pixels with logicalPerUnit (logical pixels per window
 // unit; 1 where the two are the same), a finger's is a share of the
 // layout's logical size. A quit request ends the loop after this frame.
-void pumpEvents(Game& g, const Layout& layout, std::uint64_t now, float logicalPerUnit = 1.0f);
+void pumpEvents(Game& g, Saves& saves, const Layout& layout, std::uint64_t now, float logicalPerUnit = 1.0f);
 
 // Routes one click point: panel toggles, SAVE, open panels, or a throw. The
 // save-slot panel reads the slot files as it opens.
-void routeClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now);
+void routeClick(Game& g, Saves& saves, const Layout& layout, float x, float y, std::uint64_t now);

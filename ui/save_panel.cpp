@@ -2,7 +2,7 @@
 // to another slot, and starting a new save in the first free one.
 #include "ui/save_panel.h"
 
-#include "save/console.h"
+#include "platform/console.h"
 #include "render/text.h"
 #include "render/widgets.h"
 #include "save/save_file.h"
@@ -24,37 +24,37 @@ constexpr float kLegendX = 20, kLegendY = 257;
 
 }  // namespace
 
-bool saveProgress(Game& g) {
-    if (!saveGame(g.progress)) return false;
+bool saveAndMarkSlot(Game& g, Saves& saves) {
+    if (!saveGame(saves, g.progress)) return false;
     noteSaved(g.slotFiles, activeSaveSlot);
     return true;
 }
 
-void handleSaveButton(Game& g) {
+void handleSaveButton(Game& g, Saves& saves) {
     // After a failed save its own line stands alone.
-    if (saveProgress(g)) writeLine(std::cout, "Saved slot " + std::to_string(activeSaveSlot) + "!");
+    if (saveAndMarkSlot(g, saves)) writeLine(std::cout, "Saved slot " + std::to_string(activeSaveSlot) + "!");
 }
 
-void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
+void handleSavePanelClick(Game& g, Saves& saves, const Layout& layout, float x, float y, std::uint64_t now) {
     for (int n = 1; n <= kSlotCount; ++n) {
         if (insideButton(x, y, layout.slotButtons[n - 1].rect)) {
-            selectSlot(g, n, now);
+            selectSlot(g, saves, n, now);
             return;
         }
     }
-    if (insideButton(x, y, layout.newSaveButton.rect)) createNewSave(g, now);
+    if (insideButton(x, y, layout.newSaveButton.rect)) createNewSave(g, saves, now);
 }
 
-void selectSlot(Game& g, int slot, std::uint64_t now) {
+void selectSlot(Game& g, Saves& saves, int slot, std::uint64_t now) {
     activeSaveSlot = slot;
     g.progress = SaveData{};
-    loadGame(g.progress);
+    loadGame(saves, g.progress);
     resetHelpers(g.helpers, g.progress.helperCount, now);
     writeLine(std::cout, "Selected save slot " + std::to_string(slot) + "!");
     g.savePanelOpen = false;
 }
 
-void createNewSave(Game& g, std::uint64_t now) {
+void createNewSave(Game& g, Saves& saves, std::uint64_t now) {
     // A slot the file system would not answer for counts as taken, so a new
     // save never lands on top of one that could not be seen.
     int freeSlot = 0;
@@ -67,7 +67,7 @@ void createNewSave(Game& g, std::uint64_t now) {
     activeSaveSlot = freeSlot;
     g.progress = SaveData{};
     resetHelpers(g.helpers, g.progress.helperCount, now);
-    if (saveProgress(g)) writeLine(std::cout, "Created new save in slot " + std::to_string(freeSlot) + "!");
+    if (saveAndMarkSlot(g, saves)) writeLine(std::cout, "Created new save in slot " + std::to_string(freeSlot) + "!");
     g.savePanelOpen = false;
 }
 

@@ -8,15 +8,16 @@
 
 struct Game;
 struct Layout;
+struct Saves;
 
-// Saves the progress to the active slot at once, noting the slot's file in
-// g.slotFiles; true when the save is in place.
-bool saveProgress(Game& g);
+// Saves the progress now (saveGame) and marks the active slot in g.slotFiles
+// as one that holds a save; true when the save is in place.
+bool saveAndMarkSlot(Game& g, Saves& saves);
 
-void handleSaveButton(Game& g);
-void handleSavePanelClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now);
-void selectSlot(Game& g, int slot, std::uint64_t now);
-void createNewSave(Game& g, std::uint64_t now);
+void handleSaveButton(Game& g, Saves& saves);
+void handleSavePanelClick(Game& g, Saves& saves, const Layout& layout, float x, float y, std::uint64_t now);
+void selectSlot(Game& g, Saves& saves, int slot, std::uint64_t now);
+void createNewSave(Game& g, Saves& saves, std::uint64_t now);
 
 // The panel's title, the nine slot buttons with their markers from
 // g.slotFiles, NEW SAVE and the legend.

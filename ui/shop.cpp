@@ -4,7 +4,7 @@
 
 #include "render/text.h"
 #include "render/widgets.h"
-#include "save/console.h"
+#include "platform/console.h"
 #include "save/save_file.h"
 #include "save/save_format.h"
 #include "ui/layout.h"
@@ -71,13 +71,13 @@ const std::array<ShopOffer, 3> kShopOffers{{
     {&Layout::speedUpButton, "SPEED UP", speedUpPriceOf, canSpeedUp, speedUp, speedUpLine},
 }};
 
-void handleShopClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now) {
+void handleShopClick(Game& g, Saves& saves, const Layout& layout, float x, float y, std::uint64_t now) {
     for (const ShopOffer& offer : kShopOffers) {
         if (!insideButton(x, y, (layout.*offer.button).rect)) continue;
         if (!offer.canBuy(g.progress)) return;
         g.progress.points -= offer.price(g.progress);
         offer.deliver(g, now);
-        saveProgress(g);
+        saveAndMarkSlot(g, saves);
         writeLine(std::cout, offer.line(g.progress));
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 struct Game;
+struct Saves;
 
 inline constexpr int kFirstKidPrice = 25;
 inline constexpr int kKidPriceStep = 25;       // the n-th kid costs n * 25
@@ -41,7 +42,7 @@ struct ShopOffer {
 extern const std::array<ShopOffer, 3> kShopOffers;
 
 // A click while the shop takes clicks: buys what the click is on, if it can.
-void handleShopClick(Game& g, const Layout& layout, float x, float y, std::uint64_t now);
+void handleShopClick(Game& g, Saves& saves, const Layout& layout, float x, float y, std::uint64_t now);
 
 // One offer as the shop shows it: the button labelled with its price, and
 // whether the progress can pay for it.

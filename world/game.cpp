@@ -7,7 +7,6 @@ void startGame(Game& g, std::uint64_t startTicks) {
     g.shopOpen = false;
     g.bob = Bob{};  // at his start, walking right
     g.bob.bobLastDecision = startTicks;
-    g.now = startTicks;
     g.lastTicks = startTicks;
     g.running = true;
     g.tomatoes.clear();

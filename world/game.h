@@ -4,10 +4,9 @@
 // The pictures it is drawn with live apart, in Pictures.
 #pragma once
 
-#include "save/save_format.h"
-#include "save/save_slots.h"
 #include "world/bob.h"
 #include "world/kids.h"
+#include "world/progress.h"
 #include "world/tomato.h"
 
 #include <cstdint>
@@ -16,9 +15,7 @@
 
 struct Game {
     bool running = true;          // the frame loop goes on while true
-    std::uint64_t now = 0;        // ms, SDL_GetTicks of the current frame
-    std::uint64_t lastTicks = 0;  // ms, now of the previous frame
-    float dt = 0;                 // s, this frame's step, at most kMaxDt
+    std::uint64_t lastTicks = 0;  // ms, now of the latest frame: the next frame's step is measured from it
 
     SaveData progress;  // points, helperCount, speedUpgrades: saved in the active slot
 
@@ -31,8 +28,7 @@ struct Game {
     std::vector<Helper> helpers;   // the kids' throw timers
     std::vector<int> splatDelays;  // ms per frame of the splat animation; empty without it
 
-    std::mt19937 rng;              // the only random engine; drawn from by Bob
-    bool scoredThisFrame = false;  // a tomato scored during this frame's update
+    std::mt19937 rng;  // the only random engine; drawn from by Bob
 };
 
 // Puts the state into its just-started form at startTicks: panels closed,

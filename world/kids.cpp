@@ -4,10 +4,15 @@
 
 #include "world/tomatoes.h"
 
+namespace {
+
+constexpr float kMsPerS = 1000.0f;
+
+}  // namespace
+
 std::uint64_t kidThrowIntervalMs(int speedUpgrades) {
     const float period = kKidBaseIntervalS - kKidIntervalStepS * static_cast<float>(speedUpgrades);
-    if (period > kKidMinIntervalS) return static_cast<std::uint64_t>(period * 1000.0f);
-    return kKidMinIntervalMs;
+    return static_cast<std::uint64_t>((period > kKidMinIntervalS ? period : kKidMinIntervalS) * kMsPerS);
 }
 
 float kidStationX(int i, int winW) {

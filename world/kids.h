@@ -2,7 +2,7 @@
 // render/kids_draw.
 #pragma once
 
-#include "save/save_format.h"
+#include "world/progress.h"
 #include "world/tomato.h"
 
 #include <SDL3/SDL_rect.h>
@@ -21,7 +21,6 @@ inline constexpr std::uint64_t kKidThrowPoseMs = 350;
 inline constexpr float kKidBaseIntervalS = 1.8f;
 inline constexpr float kKidIntervalStepS = 0.25f;        // per speed upgrade
 inline constexpr float kKidMinIntervalS = 0.35f;
-inline constexpr std::uint64_t kKidMinIntervalMs = 350;
 inline constexpr float kKidStationEdge = 35.0f;          // px from the window edge
 inline constexpr float kKidStationPitch = 42.0f;         // px between kids of one row
 inline constexpr int kKidThrowHeight = 55;               // px above the bottom edge

@@ -2,7 +2,6 @@
 // the splat animation, and on Bob a fade that earns the point.
 #include "world/tomatoes.h"
 
-#include "save/console.h"
 #include "world/bob.h"
 
 #include <algorithm>
@@ -10,9 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <iostream>
 #include <optional>
-#include <string>
 #include <unordered_set>
 
 int splatDelayMs(int gifDelayMs) { return gifDelayMs > kMinFrameDelayMs ? gifDelayMs : kMinFrameDelayMs; }
@@ -125,8 +122,7 @@ TomatoEvents updateTomatoes(std::vector<Tomato>& tomatoes, const std::vector<int
             t.fadeStartedAt = now;
             events.bobAte = true;
             if (points < INT_MAX) ++points;  // a full counter stays full
-            writeLine(std::cout, "Tomato Points: " + std::to_string(points));
-            events.scored = true;
+            events.scoredTotals.push_back(points);
             if (frameCount == 0) newSquareOnBob = true;
         }
     }

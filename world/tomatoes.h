@@ -11,8 +11,8 @@
 
 // What an update of the tomatoes did beyond them.
 struct TomatoEvents {
-    bool scored = false;  // a tomato scored: a point is in and its line printed
-    bool bobAte = false;  // a tomato began its fade on Bob
+    std::vector<int> scoredTotals;  // the points after each tomato that scored, in order; each a line to print
+    bool bobAte = false;            // a tomato began its fade on Bob
 };
 
 // Frame delay as the game uses it: at least kMinFrameDelayMs.
@@ -30,8 +30,9 @@ void throwTomato(std::vector<Tomato>& tomatoes, SDL_Point window, SDL_FPoint cli
 
 // Advances every tomato by one frame of the splat animation whose frames
 // last splatDelays, with Bob in bob: flights, sticking, frames, fades. Each
-// tomato that scores adds one to points (a full counter stays full) and
-// prints its line. Faded hits, which draw nothing, are dropped; so are
-// fallback squares on Bob hidden for good under a later one.
+// tomato that scores adds one to points (a full counter stays full), and
+// the events say the new total for its line. Faded hits, which draw
+// nothing, are dropped; so are fallback squares on Bob hidden for good
+// under a later one.
 TomatoEvents updateTomatoes(std::vector<Tomato>& tomatoes, const std::vector<int>& splatDelays, std::uint64_t now,
                             float dt, const SDL_FRect& bob, int& points);

@@ -47,21 +47,23 @@ e2e_expect_file "$SAVE" "PELTERWICK_SAVE_1"$'\n'"$last"$'\n100\n6\n'
 # text to the temporary file is followed by the fsync of that file, the
 # rename over the save and the fsync of the folder. Prints "save POINTS" for
 # each complete save and "BAD ..." for a save that broke the order.
-# check_thread TRACE [SAVE FOLDER]: the save file the renames reach and its
-# folder (by default those of slot 1).
+# check_thread TRACE [SAVE FOLDER [TEMP]]: the save file the renames reach,
+# its folder (by default those of slot 1) and the start of its temporary
+# files' names (by default the save's own name + ".tmp").
 check_thread() {
     local target=${2:-$SAVE} dir=${3:-$FOLDER}
-    awk -v temp="$target.tmp" -v save="$target" -v folder="$dir" '
-        /^write\(/ && index($0, "<" temp ">,") {
+    local temp=${4:-$target.tmp}
+    awk -v temp="$temp" -v save="$target" -v folder="$dir" '
+        /^write\(/ && index($0, "<" temp) && index($0, ">,") {
             if (state == "renamed") print "BAD the save of " points " had no folder sync"
             match($0, /"PELTERWICK_SAVE_1\\n[0-9]+\\n/)
             points = substr($0, RSTART + 20, RLENGTH - 22)
             state = "written"; next
         }
-        /^(fsync|fdatasync)\(/ && index($0, "<" temp ">)") {
+        /^(fsync|fdatasync)\(/ && index($0, "<" temp) && !index($0, "<" folder ">)") {
             if (state == "written") state = "synced"; next
         }
-        /^rename(at2?)?\(/ && index($0, "\"" temp "\"") && index($0, "\"" save "\"") && / = 0$/ {
+        /^rename(at2?)?\(/ && index($0, "\"" temp) && index($0, "\"" save "\"") && / = 0$/ {
             if (state != "synced") print "BAD the save of " points " was renamed before its file was synced"
             state = "renamed"; next
         }
@@ -88,8 +90,8 @@ grep -q '^save 10[0-9][0-9]' <<<"$writer_saves" || e2e_fail "no complete point s
 
 # --- Through a link: the folder synced is the one the file lies in -----------
 # save.dat is a link into another folder (a synced one, say): the save is
-# renamed beside the file the link leads to, and that folder is synced, not
-# the folder of the link.
+# written beside the file the link leads to, under a name of the game's own,
+# renamed over it, and that folder is synced, not the folder of the link.
 e2e_new_home linked
 SAVE_K=$(e2e_save_path "$NEW_HOME" 1)
 SYNCED="$NEW_HOME/synced"
@@ -110,7 +112,7 @@ e2e_wait_exit 30
 e2e_expect_exit_code 0
 [ -L "$SAVE_K" ] || e2e_fail "the link was replaced"
 e2e_expect_file "$SYNCED/real.dat" $'PELTERWICK_SAVE_1\n7\n0\n0\n'
-result=$(check_thread "$TRACE.$GAME_MAIN" "$SYNCED/real.dat" "$SYNCED")
+result=$(check_thread "$TRACE.$GAME_MAIN" "$SYNCED/real.dat" "$SYNCED" "$SYNCED/real.dat.pelterwick-")
 [ "$result" = "save 7" ] || e2e_fail "the exit save through the link: \"$result\", expected a complete save of 7"
 e2e_log "through the link: $result, its folder $SYNCED synced"
 

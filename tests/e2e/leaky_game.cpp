@@ -5,6 +5,8 @@
 // check to pass without the leak and to fail, naming this file, with it.
 #include "app/app.h"
 #include "app/device_probe.h"
+#include "app/frame.h"
+#include "platform/frames.h"
 
 #include <SDL3/SDL_main.h>
 
@@ -26,7 +28,7 @@ int main(int, char**) {
         gLost = new int[kLeakedInts];
         gLost = nullptr;
     }
-    while (app.game.running) runLoopPass(app);
+    runFrames([&app] { return playFrame(app); }, kFrameDelayMs);
     shutDown(app);
     return 0;
 }

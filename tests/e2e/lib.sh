@@ -271,11 +271,13 @@ actual:   $actual"
 
 # Starts the game: e2e_start_game HOME [WORKDIR]
 # WORKDIR (default: the staged game folder) is the working directory, where
-# the game finds its assets. Sets GAME_PID, GAME_OUT and GAME_ERR.
+# the game finds its assets. Sets GAME_PID, GAME_OUT and GAME_ERR. Standard
+# output goes to a file of the run, or to E2E_STDOUT where that is set (a
+# FIFO, say).
 e2e_start_game() {
     local home=$1 workdir=${2:-$E2E_GAME_DIR}
     E2E_RUN=$((E2E_RUN + 1))
-    GAME_OUT="$E2E_TMP/run$E2E_RUN.stdout"
+    GAME_OUT=${E2E_STDOUT:-"$E2E_TMP/run$E2E_RUN.stdout"}
     GAME_ERR="$E2E_TMP/run$E2E_RUN.stderr"
     GAME_RC=""
     WID=""

@@ -3,7 +3,9 @@
 # a second copy started on the same home writes "Pelterwick is already
 # running." on stderr, shows the same words in a box with an OK button and
 # no game window, touches no save and ends with exit code 1 once OK is
-# clicked; a third copy without a display ends at once the same way. All the
+# clicked; a third copy without a display ends at once the same way; a copy
+# ended by SIGTERM, SIGINT or SIGHUP while its box shows takes the box with
+# it, leaving no process behind to hold its output. All the
 # while a reader checks every read of the save file: always a whole save,
 # and its points never go back. The first game's last save holds its last
 # point, and once it has ended a new game starts on the folder as usual.
@@ -91,6 +93,57 @@ e2e_expect_exit_code 1
 [ "$(cat "$GAME_ERR")" = "$ALREADY" ] || e2e_fail "stderr of the second copy: $(cat "$GAME_ERR")"
 [ ! -s "$GAME_OUT" ] || e2e_fail "the second copy printed on stdout: $(head -n 3 "$GAME_OUT")"
 [ -z "$(pelterwick_windows | grep -v -x "$FIRST_WID")" ] || e2e_fail "a window is left after OK"
+
+# --- Copies ended by a signal while their box shows take it with them ------------
+# Each one's standard output a pipe into cat, which ends only once nothing
+# holds the pipe any more: a box's process left behind would.
+wait_box() {
+    local deadline=$((SECONDS + 20)) w
+    BOX=""
+    while [ -z "$BOX" ]; do
+        for w in $(pelterwick_windows); do [ "$w" = "$FIRST_WID" ] || BOX=$w; done
+        [ -n "$BOX" ] && return 0
+        e2e_alive "$GAME_PID" || e2e_fail "the copy ended without showing its message box"
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no message box within 20 s"
+        sleep 0.1
+    done
+}
+# The processes below pid, and below those.
+descendants() {
+    local child
+    for child in $(ps -o pid= --ppid "$1"); do
+        printf '%s\n' "$child"
+        descendants "$child"
+    done
+}
+for signal in TERM INT HUP; do
+    E2E_STDOUT=$E2E_TMP/out-$signal
+    mkfifo "$E2E_STDOUT"
+    cat "$E2E_STDOUT" >"$E2E_TMP/cat-$signal.txt" &
+    CAT_PID=$!
+    E2E_PIDS+=("$CAT_PID")
+    e2e_start_game "$HOME_S"
+    unset E2E_STDOUT
+    e2e_wait_exact_line "$GAME_ERR" "$ALREADY" 30 || e2e_fail "the copy did not write \"$ALREADY\" on stderr"
+    wait_box
+    below=$(descendants "$GAME_PID" | tr '\n' ' ')
+    [ -n "$below" ] || e2e_fail "the box shows, yet no process below the copy"
+    kill -s "$signal" "$GAME_PID"
+    e2e_wait_exit 20
+    e2e_expect_exit_code 1
+    deadline=$((SECONDS + 20))
+    while e2e_alive "$CAT_PID"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "SIG$signal: the copy's output is still held open 20 s after its end"
+        sleep 0.05
+    done
+    wait "$CAT_PID" || true
+    for pid in $below; do
+        ! kill -0 "$pid" 2>/dev/null || e2e_fail "SIG$signal: process $pid of the box lives on: $(ps -o pid,ppid,args -p "$pid")"
+    done
+    [ -z "$(pelterwick_windows | grep -v -x "$FIRST_WID")" ] || e2e_fail "SIG$signal: a box is left"
+    [ "$(cat "$GAME_ERR")" = "$ALREADY" ] || e2e_fail "SIG$signal: stderr of the copy: $(cat "$GAME_ERR")"
+    e2e_log "SIG$signal ended the copy and its box (processes $below)"
+done
 
 # --- A third copy, without a display: no box to wait for -------------------------
 saved_display=$DISPLAY

@@ -1,7 +1,9 @@
 // What the benchmark asks of the system it runs on, the same on Linux and on
 // Windows (where it runs under Wine): memory and CPU time of its process, a
 // clock that a Linux process and a Windows one under Wine read alike,
-// scratch folders, the environment, and its own program.
+// scratch folders, the variable of the game's cache folder, and its own
+// program and its children. (The environment itself is the game's own
+// platform/process.h.)
 // bench_system_posix.cpp and bench_system_windows.cpp implement it.
 #pragma once
 
@@ -30,9 +32,6 @@ std::filesystem::path makeScratchFolder(const std::filesystem::path& base, const
 // The folder the benchmark's scratch homes go in: memory where the system
 // has a folder of it (/dev/shm), else the temporary folder.
 std::filesystem::path scratchBase();
-
-// Sets (value not null) or removes an environment variable of this process.
-void setEnvironment(const char* name, const char* value);
 
 // Where the game keeps what it remembers between starts (the drawing
 // device): the variable that names that folder on this system.

@@ -40,13 +40,6 @@ std::filesystem::path scratchBase() {
                                                           : std::filesystem::temp_directory_path();
 }
 
-void setEnvironment(const char* name, const char* value) {
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
 const char* cacheFolderVariable() { return "XDG_CACHE_HOME"; }
 
 bool enterGameFolder() { return chdir(PELTERWICK_GAME_DIR) == 0; }

@@ -31,14 +31,6 @@ std::uint64_t ticksOf(const FILETIME& t) {
     return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-std::wstring wideOf(const char* text) {
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
-    out.resize(std::wcslen(out.c_str()));
-    return out;
-}
-
 }  // namespace
 
 void prepareBenchOutput() { ::_setmode(::_fileno(stdout), _O_BINARY); }
@@ -73,12 +65,6 @@ std::filesystem::path makeScratchFolder(const std::filesystem::path& base, const
 }
 
 std::filesystem::path scratchBase() { return std::filesystem::temp_directory_path(); }
-
-void setEnvironment(const char* name, const char* value) {
-    // Both the C runtime's copy (std::getenv, _wgetenv) and the system's.
-    ::_wputenv_s(wideOf(name).c_str(), value ? wideOf(value).c_str() : L"");
-    ::SetEnvironmentVariableW(wideOf(name).c_str(), value ? wideOf(value).c_str() : nullptr);
-}
 
 const char* cacheFolderVariable() { return "LOCALAPPDATA"; }
 

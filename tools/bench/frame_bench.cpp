@@ -38,6 +38,8 @@
 #include "render/tomatoes_draw.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "platform/frames.h"
+#include "platform/process.h"
 #include "world/game.h"
 #include "app/renderer_choice.h"
 #include "ui/layout.h"
@@ -57,6 +59,7 @@
 #include <SDL3_image/SDL_image.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -300,21 +303,22 @@ Figures measureFloor(const Game& g, std::uint64_t now, int w = kWinW, int h = kW
 // --- The game's own frames --------------------------------------------------
 
 struct Bench {
-    App app;
+    std::unique_ptr<App> owned = std::make_unique<App>();  // made anew for each start
+    App& app() { return *owned; }
     std::uint64_t now = 0;
     int measuredFrames = kMeasuredFrames;
     int winW = kWinW, winH = kWinH;
 
     void resize(int w, int h) {
-        SDL_SetWindowSize(app.window, w, h);
-        SDL_SyncWindow(app.window);
+        SDL_SetWindowSize(app().window, w, h);
+        SDL_SyncWindow(app().window);
         winW = w;
         winH = h;
     }
 
     // Puts the game in a known state: counters, fresh kids, no tomatoes.
     void reset(int kids, int upgrades) {
-        Game& g = app.game;
+        Game& g = app().game;
         g.progress.points = 0;
         g.progress.helperCount = kids;
         g.progress.speedUpgrades = upgrades;
@@ -324,8 +328,7 @@ struct Bench {
     // Times one whole frame: events, world, drawing and the present.
     double frame(std::uint64_t at) {
         const auto start = Clock::now();
-        runFrame(app.game, app.pictures, at, winW, winH);
-        SDL_RenderPresent(gRenderer);
+        playFrame(app().game, app().saves, app().pictures, app().runs, at, winW, winH, 0);
         // Reading a pixel back waits until the frame is drawn: opengl on
         // the CPU (llvmpipe) draws in threads of its own after the calls return.
         const SDL_Rect onePixel{0, 0, 1, 1};
@@ -336,8 +339,8 @@ struct Bench {
     // The pictures for this size made, and drawn frames until the fades'
     // pre-faded copies are there: what a game settled at this size draws with.
     void settleDrawing() {
-        Game& g = app.game;
-        prepareSpritesNow(app.pictures.sprites, spriteSources(app.pictures, computeLayout(winW, winH, false, false)),
+        Game& g = app().game;
+        prepareSpritesNow(app().pictures.sprites, spriteSources(app().pictures, computeLayout(winW, winH, false, false)),
                           g.tomatoes, now, winW);
         for (int i = 0; i < kDrawnWarmupFrames; ++i) frame(now += kStepMs);
     }
@@ -345,7 +348,7 @@ struct Bench {
     // Undrawn frames to a steady state on the scripted clock, drawn frames
     // with the prepared pictures, then the timed ones.
     Figures measure() {
-        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, winW, winH);
+        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app().game, app().saves, now += kStepMs, winW, winH);
         settleDrawing();
         std::vector<double> samples;
         for (int i = 0; i < measuredFrames; ++i) samples.push_back(frame(now += kStepMs));
@@ -395,7 +398,8 @@ struct Bench {
         Figures work, period;
     };
     Paced measurePaced() {
-        for (std::uint64_t end = now + kWarmupMs; now < end;) updateFrame(app.game, now += kStepMs, winW, winH);
+        for (std::uint64_t end = now + kWarmupMs; now < end;)
+            updateFrame(app().game, app().saves, now += kStepMs, winW, winH);
         settleDrawing();
         std::vector<double> work, period;
         double last = static_cast<double>(kStepMs);
@@ -411,7 +415,7 @@ struct Bench {
 
     // The player's misses, spread over the window away from Bob.
     void throwMisses(int count) {
-        Game& g = app.game;
+        Game& g = app().game;
         const Layout l = computeLayout(winW, winH, false, false);
         for (int i = 0, thrown = 0; thrown < count; ++i) {
             const float x = 10.0f + static_cast<float>((i * 7919) % 940);
@@ -433,9 +437,9 @@ CacheBytes cacheBytes(const SpriteCache& c) {
     const auto bytes = [](const Sprite& s) { return static_cast<std::size_t>(s.w) * static_cast<std::size_t>(s.h) * 4; };
     for (const PictureSet* set : {&c.current, &c.next}) {
         for (const SplatSprite& s : set->splats) b.opaque += bytes(s.opaque);
-        for (const auto& kept : set->keptPixels) b.opaque += kept.size() * 4;
+        for (const OpaquePixels& pixels : set->opaque) b.opaque += pixels.argb.size() * 4;
         for (const FadedCopy& f : set->faded) b.faded += bytes(f.sprite);
-        for (const auto& [where, tile] : set->layer.tiles) b.layer += tile.pixels.size() * 4 * 2;  // texture and kept pixels
+        b.layer += layerBytes(set->layer);
         for (const ScaledPicture& p : set->bob) b.bob += bytes(p.sprite);
     }
     return b;
@@ -452,9 +456,10 @@ Figures timeDiskSaves(int count) {
     const std::string oldHome = oldHomeEnv ? oldHomeEnv : "";
     setEnvironment("HOME", folder.string().c_str());
     std::vector<double> samples;
+    Saves saves;
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        saveGame(SaveData{i, 3, 4});
+        saveGame(saves, SaveData{i, 3, 4});
         samples.push_back(milliseconds(Clock::now() - start));
     }
     setEnvironment("HOME", oldHome.c_str());
@@ -476,7 +481,7 @@ int runRows(bool software, bool quick) {
     if (software) {
         // No renderer named: the game's own choice, by its own start-up.
         setEnvironment("SDL_VIDEO_DRIVER", "dummy");
-        setEnvironment("SDL_RENDER_DRIVER", nullptr);
+        unsetEnvironment("SDL_RENDER_DRIVER");
     } else {
         setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
         setEnvironment("SDL_RENDER_DRIVER", "opengl");
@@ -497,21 +502,21 @@ int runRows(bool software, bool quick) {
     std::vector<double> startUps;
     for (int i = 0;; ++i) {
         const auto startUpBegan = Clock::now();
-        if (!startUp(b.app)) return 1;
+        if (!startUp(b.app())) return 1;
         b.now = SDL_GetTicks();
         b.frame(b.now);
         startUps.push_back(milliseconds(Clock::now() - startUpBegan));
         if (i == kStartUps) break;
-        shutDown(b.app);
-        b.app = App{};
+        shutDown(b.app());
+        b.owned = std::make_unique<App>();
     }
-    takeSplatLoad(b.app);  // what the game's loop does before the first tomato
+    awaitSplatFrames(b.app());  // what the game's loop does before the first tomato
     reportFigure("startup_first", startUps.front());
     reportFigure("startup", summarize(std::vector<double>(startUps.begin() + 1, startUps.end())).medianMs);
     std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
     const int measured = software ? kMeasuredFrames : kMeasuredFramesDefault;
     b.measuredFrames = quick ? measured / 4 : measured;
-    Game& g = b.app.game;
+    Game& g = b.app().game;
     // Figures first, then the number of tomatoes they were measured with.
     const auto report = [&](const char* key, const Figures& f) { reportRow(key, f, g.tomatoes.size()); };
 
@@ -523,7 +528,7 @@ int runRows(bool software, bool quick) {
     report("kids100", b.measure());
     if (software) {
         report("floor", measureFloor(g, b.now));
-        const CacheBytes bytes = cacheBytes(b.app.pictures.sprites);
+        const CacheBytes bytes = cacheBytes(b.app().pictures.sprites);
         reportFigure("bytes_faded", static_cast<double>(bytes.faded));
         reportFigure("bytes_opaque", static_cast<double>(bytes.opaque));
         reportFigure("bytes_layer", static_cast<double>(bytes.layer));
@@ -549,7 +554,7 @@ int runRows(bool software, bool quick) {
         b.reset(kBusyKids, kFullSpeed);
         report((std::string("kids100at") + size.key).c_str(), b.measure());
         if (software) report((std::string("floorat") + size.key).c_str(), measureFloor(g, b.now, size.w, size.h));
-        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app.pictures.sprites)));
+        reportFigure((std::string("bytes_at") + size.key).c_str(), static_cast<double>(spriteCacheBytes(b.app().pictures.sprites)));
     }
     b.resize(kWinW, kWinH);
 
@@ -564,9 +569,10 @@ int runRows(bool software, bool quick) {
         const auto hourBegan = Clock::now();
         std::size_t mostTomatoes = 0;
         for (int frame = 1; b.now < hourEnd; ++frame) {
-            Layout layout = updateFrame(g, b.now += kStepMs, b.winW, b.winH);
+            const FrameStep step = updateFrame(g, b.app().saves, b.now += kStepMs, b.winW, b.winH);
             if (frame % kDrawEveryNthFrameInHour == 0) {
-                drawFrame(g, b.app.pictures, layout, b.now);
+                prepareFrame(b.app().pictures, g, step);
+                drawFrame(g, b.app().pictures, b.app().runs, step);
                 SDL_RenderPresent(gRenderer);
             }
             mostTomatoes = std::max(mostTomatoes, g.tomatoes.size());
@@ -583,8 +589,8 @@ int runRows(bool software, bool quick) {
     }
     reportFigure("rss", static_cast<double>(peakMemoryKiB()));
 
-    if (software) printSaveRows(b.app, quick);  // its own tables, passed on by the parent
-    shutDown(b.app);
+    if (software) printSaveRows(b.app(), quick);  // its own tables, passed on by the parent
+    shutDown(b.app());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;
@@ -626,13 +632,13 @@ int runFirstFrame() {
     if (started.empty() || !enterBenchHome()) return 1;
     Bench b;
     const auto began = Clock::now();
-    if (!startUp(b.app)) return 1;
+    if (!startUp(b.app())) return 1;
     b.now = SDL_GetTicks();
     b.frame(b.now);
     const std::int64_t shown = wallClockNs();
     reportFigure("first_frame", static_cast<double>(shown - std::stoll(started)) / 1e6);
     reportFigure("startup", milliseconds(Clock::now() - began));
-    shutDown(b.app);
+    shutDown(b.app());
     return 0;
 }
 
@@ -658,12 +664,16 @@ int runBareFirstFrame() {
     return 0;
 }
 
-// The game's own loop (its passes and their pauses) on the real clock for ms.
+// The game's own loop (its passes, and the platform's pauses between them)
+// on the real clock for ms, or until until says so.
 void loopFor(App& app, std::uint64_t ms, const std::function<bool()>& until = {}) {
-    for (const std::uint64_t end = SDL_GetTicks() + ms; SDL_GetTicks() < end;) {
-        runLoopPass(app);
-        if (until && until()) return;
-    }
+    const std::uint64_t end = SDL_GetTicks() + ms;
+    runFrames(
+        [&] {
+            playFrame(app);
+            return SDL_GetTicks() < end && !(until && until());
+        },
+        kFrameDelayMs);
 }
 
 // The game minimised (hidden where nothing minimises windows: X without a
@@ -672,13 +682,13 @@ void loopFor(App& app, std::uint64_t ms, const std::function<bool()>& until = {}
 // unseen-begin" and "mark unseen-end" around the span let the parent measure
 // what else works for the game meanwhile (the Wine server).
 void reportUnseen(Bench& b, bool quick) {
-    App& app = b.app;
+    App& app = b.app();
     // The kids all throwing before the game's own loop takes over at the
     // clock's now: undrawn steps from a start that far back.
     const std::uint64_t ticks = SDL_GetTicks();
     b.now = ticks > kWarmupMs ? ticks - kWarmupMs : 0;
     b.reset(kBusyKids, kFullSpeed);
-    while (b.now + kStepMs < ticks) updateFrame(app.game, b.now += kStepMs, b.winW, b.winH);
+    while (b.now + kStepMs < ticks) updateFrame(app.game, app.saves, b.now += kStepMs, b.winW, b.winH);
     loopFor(app, kShownBeforeUnseenMs);
     const auto unseen = [&] { return !windowCanBeSeen(SDL_GetWindowFlags(app.window)); };
     SDL_MinimizeWindow(app.window);
@@ -714,13 +724,13 @@ void reportUnseen(Bench& b, bool quick) {
 int runWindowRows(bool quick) {
     if (!enterBenchHome()) return 1;
     Bench b;
-    if (!startUp(b.app)) return 1;
-    takeSplatLoad(b.app);
+    if (!startUp(b.app())) return 1;
+    awaitSplatFrames(b.app());
     std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
     std::printf("driver %s\n", SDL_GetCurrentVideoDriver());
     b.measuredFrames = quick ? kMeasuredFrames / 4 : kMeasuredFrames;
     b.now = SDL_GetTicks();
-    Game& g = b.app.game;
+    Game& g = b.app().game;
     // "win KEY WORK PERIOD P99 LONGEST TOMATOES", all in ms.
     const auto report = [&](const char* key, const Bench::Paced& p) {
         std::printf("win %s %.3f %.3f %.3f %.3f %zu\n", key, p.work.medianMs, p.period.medianMs, p.period.p99Ms,
@@ -740,7 +750,7 @@ int runWindowRows(bool quick) {
     b.resize(kWinW, kWinH);
     reportUnseen(b, quick);
     reportFigure("rss", static_cast<double>(peakMemoryKiB()));
-    shutDown(b.app);
+    shutDown(b.app());
     return 0;
 }
 
@@ -829,14 +839,14 @@ int main(int argc, char** argv) {
 
     // What the game chooses on this machine, asked the way it asks.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setEnvironment("SDL_VIDEO_DRIVER", "offscreen");
-    setEnvironment("SDL_RENDER_DRIVER", nullptr);
+    unsetEnvironment("SDL_RENDER_DRIVER");
     const std::string display = std::getenv("SDL_VIDEO_DRIVER") ? std::string("the offscreen video driver")
                                                                 : std::string("this display");
-    setEnvironment(cacheFolderVariable(), nullptr);
+    unsetEnvironment(cacheFolderVariable());
     setEnvironment("HOME", "/nonexistent");  // nothing remembered, nothing written
     DeviceProbe probe = startDeviceProbe(true);
     const std::optional<DrawingDevice> device = awaitDeviceProbe(probe);
-    setEnvironment("SDL_VIDEO_DRIVER", nullptr);
+    unsetEnvironment("SDL_VIDEO_DRIVER");
 
     const std::string self = thisProgram().string();
     const RendererRun sw = runChild(self.c_str(), "software", quick);

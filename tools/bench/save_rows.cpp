@@ -13,6 +13,7 @@
 #include "bench_system.h"
 
 #include "app/frame.h"
+#include "platform/process.h"
 #include "world/game.h"
 #include "save/save_disk.h"
 #include "save/save_file.h"
@@ -60,16 +61,15 @@ std::filesystem::path makeFolder(const std::filesystem::path& base) {
 // Times the work of frames up to their drawing: events, world and the save
 // after a point. waitForEachSave: a scoring frame also waits until its save
 // is on disk.
-Timing timeFrames(Game& g, std::uint64_t& now, int frames, bool waitForEachSave) {
+Timing timeFrames(Game& g, Saves& saves, std::uint64_t& now, int frames, bool waitForEachSave) {
     std::vector<double> samples;
     samples.reserve(frames);
     Timing t;
     for (int i = 0; i < frames; ++i) {
         const auto start = Clock::now();
-        updateFrame(g, now += kStepMs, kWinW, kWinH);
-        if (g.scoredThisFrame) {
+        if (updateFrame(g, saves, now += kStepMs, kWinW, kWinH).scored) {
             ++t.scoringFrames;
-            if (waitForEachSave) waitForPointSaves();
+            if (waitForEachSave) waitForPointSaves(saves.writer);
         }
         samples.push_back(microseconds(Clock::now() - start));
     }
@@ -101,18 +101,19 @@ void printSaveRows(App& app, bool quick) {
     const int frames = quick ? kMeasuredFrames / 4 : kMeasuredFrames;
 
     Game& g = app.game;
-    std::uint64_t now = g.now;
+    Saves& saves = app.saves;
+    std::uint64_t now = g.lastTicks;
     g.progress.points = 0;
     g.progress.helperCount = kBusyKids;
     g.progress.speedUpgrades = kFullSpeed;
     startGame(g, now);
     setEnvironment("HOME", memory.string().c_str());
-    for (int i = 0; i < kWarmupFrames; ++i) updateFrame(g, now += kStepMs, kWinW, kWinH);
+    for (int i = 0; i < kWarmupFrames; ++i) updateFrame(g, saves, now += kStepMs, kWinW, kWinH);
 
     const auto timeInto = [&](const std::filesystem::path& home, bool waitForEachSave) {
-        waitForPointSaves();
+        waitForPointSaves(saves.writer);
         setEnvironment("HOME", home.string().c_str());
-        return timeFrames(g, now, frames, waitForEachSave);
+        return timeFrames(g, saves, now, frames, waitForEachSave);
     };
     const Timing toDisk = timeInto(disk, false);
     const Timing toMemory = timeInto(memory, false);
@@ -120,11 +121,11 @@ void printSaveRows(App& app, bool quick) {
 
     // The endgame in real time, paced like the game: a frame's work, then
     // the pause; undrawn, so that the frames come as often as in the game.
-    waitForPointSaves();
+    waitForPointSaves(saves.writer);
     setEnvironment("HOME", disk.string().c_str());
     const double endgameSeconds = quick ? kEndgameSeconds / 5 : kEndgameSeconds;
-    const std::uint64_t syncsBefore = saveSyncCount();
-    const std::uint64_t writesBefore = pointSavesWritten();
+    const std::uint64_t syncsBefore = saves.disk.syncs.load();
+    const std::uint64_t writesBefore = pointSavesWritten(saves.writer);
     int scoringFrames = 0;
     const auto began = Clock::now();
     std::uint64_t ticks = SDL_GetTicks();
@@ -133,14 +134,13 @@ void printSaveRows(App& app, bool quick) {
         const std::uint64_t t = SDL_GetTicks();
         gameNow += t - ticks;  // the game's clock runs on from the warmed-up state
         ticks = t;
-        updateFrame(g, gameNow, kWinW, kWinH);
-        if (g.scoredThisFrame) ++scoringFrames;
+        if (updateFrame(g, saves, gameNow, kWinW, kWinH).scored) ++scoringFrames;
         SDL_Delay(kFrameDelayMs);
     }
     const double seconds = microseconds(Clock::now() - began) / 1e6;
-    const double syncsPerSecond = static_cast<double>(saveSyncCount() - syncsBefore) / seconds;
-    const double writesPerSecond = static_cast<double>(pointSavesWritten() - writesBefore) / seconds;
-    waitForPointSaves();
+    const double syncsPerSecond = static_cast<double>(saves.disk.syncs.load() - syncsBefore) / seconds;
+    const double writesPerSecond = static_cast<double>(pointSavesWritten(saves.writer) - writesBefore) / seconds;
+    waitForPointSaves(saves.writer);
     setEnvironment("HOME", oldHome.c_str());
 
     std::printf("\n| %-50s | %10s | %10s | %8s |\n", "saving: 100 kids at 6 upgrades", "median us", "p99 us",

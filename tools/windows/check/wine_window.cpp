@@ -1,7 +1,8 @@
 // Looks at and acts on the game's windows the way Windows itself sees them,
 // for the end-to-end tests under Wine, where Wine draws each window's frame
 // into its X window: the game's client area on the screen, its close as the
-// frame's close button sends it, and the message box of a second copy.
+// frame's close button sends it, and the message box of a second copy; and
+// a file held open the way an antivirus or a sync client holds it.
 //
 //   wine_window client     prints "X Y W H" of the game window's client area, in screen pixels
 //   wine_window awareness  prints the game window's DPI awareness: unaware, system or per-monitor
@@ -13,8 +14,11 @@
 //                          Windows does: a thread of its own at kernelbase's CtrlRoutine;
 //                          prints how long its handlers took, in ms
 //   wine_window dismiss    closes the message box titled Pelterwick, as its OK button does
+//   wine_window hold FILE MS
+//                          holds FILE open for MS ms, sharing only its reading (no rename
+//                          or deletion of it meanwhile); prints "held" once it holds it
 //
-// Exit code 0 when done, 2 when there is no such window (yet).
+// Exit code 0 when done, 2 when there is no such window (yet) or no such file.
 //
 // The helper itself is per-monitor DPI aware: a program that is not is shown
 // every other window's coordinates scaled to 96 dpi (Windows 10 and 11 do
@@ -22,6 +26,7 @@
 // every program per-monitor aware as it starts, and refuses the call.)
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -107,9 +112,21 @@ const char* awarenessName(DPI_AWARENESS awareness) {
     }
 }
 
+int hold(const char* file, const char* ms) {
+    const HANDLE held = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return kNoWindow;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::strtoul(ms, nullptr, 10)));
+    CloseHandle(held);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return hold(argv[2], argv[3]);
     const bool console = argc == 3 && std::strcmp(argv[1], "console") == 0;
     if (argc != 2 && !console) return kUsage;
     ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
