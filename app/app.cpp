@@ -52,7 +52,7 @@ std::uint32_t randomSeed() {
 // A start-up step failed: its line (the prefix and SDL's error text),
 // everything made so far released, and false for startUp to return.
 bool failStartUp(App& app, const std::string& prefix) {
-    std::cerr << prefix << SDL_GetError() << "\n";
+    writeLine(std::cerr, prefix + SDL_GetError());
     releaseAll(app);
     return false;
 }
@@ -71,7 +71,7 @@ bool takeBobPictures(App& app) {
     app.pictures.bobIdleTexture = textureOf(bob.idle);
     app.pictures.bobEatTexture = textureOf(bob.eat);
     if (app.pictures.bobIdleTexture && app.pictures.bobEatTexture) return true;
-    std::cerr << "Could not load Bob's images: " << error << "\n";
+    writeLine(std::cerr, "Could not load Bob's images: " + error);
     return false;
 }
 
@@ -108,6 +108,7 @@ bool startUp(App& app) {
     // in main) stay in place: SDL installs none of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     guardStandardStreams();
+    sendSdlMessagesToConsole();  // SDL's own lines never make the game wait either
     // Before anything that shows a window or touches a save. Where the folder
     // cannot be locked at all, the game runs without the lock.
     if (lockSaveFolder(app.saves.disk.folderLock).outcome == LockOutcome::HeldElsewhere) {
@@ -124,7 +125,7 @@ bool startUp(App& app) {
         probe = startDeviceProbe(!knownDevice);
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
-        std::cerr << "SDL error: " << SDL_GetError() << "\n";
+        writeLine(std::cerr, std::string("SDL error: ") + SDL_GetError());
         return false;  // nothing made yet
     }
     app.sdlStarted = true;

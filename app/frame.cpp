@@ -58,6 +58,7 @@ FrameStep updateFrame(Game& g, Saves& saves, std::uint64_t now, int winW, int wi
     // The point save goes to the slot in use, whose marker is always "*".
     frame.scored = updateTomatoesInFrame(g, now, dt, bob);
     if (frame.scored) queueSaveGame(saves, g.progress);
+    frame.notSaved = activeSlotSaveProblem(saves);
     return frame;
 }
 
@@ -80,8 +81,8 @@ void drawFrame(const Game& g, const Pictures& pictures, FadeRuns& runs, const Fr
     drawBob(g.bob, pictures, now, bobRect(g.bob.bobX, layout), scale);
     drawHelpers(g.helpers, g.progress.helperCount, now, windowSize(layout));
     drawTomatoes(g.tomatoes, pictures, runs, now, layout.winW, scale);
-    drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, layout.shopButton, layout.saveButton,
-            layout.savesButton);
+    drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot, saveProblemText(frame.notSaved)},
+            layout.shopButton, layout.saveButton, layout.savesButton);
     // With both panels open every click goes to the save panel, so it is the
     // one drawn on top: what the player sees is what the click reaches.
     if (g.shopOpen) {

@@ -4,6 +4,7 @@
 
 #include "render/display_scale.h"
 #include "render/sprite_cache.h"
+#include "save/save_disk.h"
 #include "ui/layout.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct FrameStep {
     float scale = 1.0f;     // device pixels per logical pixel
     Layout layout;          // the frame's geometry, in logical pixels
     bool scored = false;    // a tomato scored in the frame's update (its save is queued)
+    SaveProblem notSaved = SaveProblem::None;  // why the slot's last save is not on disk, for the HUD
 };
 
 // The work of a frame at now in a window winW x winH logical pixels before

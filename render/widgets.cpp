@@ -31,4 +31,5 @@ void drawHud(const HudLines& lines, const Button& shopButton, const Button& save
     drawButton(saveButton, true);
     drawButton(savesButton, true);
     drawText(kHudX, kHudSlotY, "SAVE SLOT: " + std::to_string(lines.saveSlot), kHudSlotColor);
+    if (!lines.notSaved.empty()) drawText(kHudX, kHudNotSavedY, "NOT SAVED: " + std::string(lines.notSaved), kHudPointsColor);
 }

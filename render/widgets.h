@@ -6,17 +6,20 @@
 #include <SDL3/SDL.h>
 
 #include <string>
+#include <string_view>
 
 struct Button {
     SDL_FRect rect;     // the button's area in window pixels
     std::string label;  // text drawn on it; may be empty
 };
 
-// The three lines of the HUD in the top-left corner.
+// The lines of the HUD in the top-left corner: three, and a fourth while
+// the slot's last save failed.
 struct HudLines {
-    int points = 0;       // "TOMATO POINTS: "
-    int helperCount = 0;  // "HELPERS: "
-    int saveSlot = 0;     // "SAVE SLOT: "
+    int points = 0;             // "TOMATO POINTS: "
+    int helperCount = 0;        // "HELPERS: "
+    int saveSlot = 0;           // "SAVE SLOT: "
+    std::string_view notSaved;  // "NOT SAVED: " and why; no line when empty
 };
 
 inline constexpr SDL_Color kBackgroundColor{255, 255, 255, 255};
@@ -36,11 +39,13 @@ inline constexpr float kHudX = 15;
 inline constexpr float kHudPointsY = 12;
 inline constexpr float kHudHelpersY = 35;
 inline constexpr float kHudSlotY = 58;
+inline constexpr float kHudNotSavedY = 81;
 
 void setDrawColor(SDL_Color c);
 void drawButton(const Button& button, bool enabled);
 void drawPanelFrame(const SDL_FRect& r);
 
 // The HUD lines and the three top buttons, in the order they overlap: the
-// points and helpers lines, the SHOP, SAVE and SAVES buttons, the slot line.
+// points and helpers lines, the SHOP, SAVE and SAVES buttons, the slot line
+// and the line of a failed save, in the points' colour.
 void drawHud(const HudLines& lines, const Button& shopButton, const Button& saveButton, const Button& savesButton);

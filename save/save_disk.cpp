@@ -254,7 +254,10 @@ bool writeSaveFile(SaveDisk& disk, const std::filesystem::path& path, const Save
         writeLine(std::cerr, kSaveFailedPrefix + std::string(e.what()));
     }
     const std::lock_guard<std::mutex> hold(disk.lock);
-    disk.problems[path.string()] = problem;
+    if (problem == SaveProblem::None)
+        disk.problems.erase(path.string());
+    else
+        disk.problems[path.string()] = problem;
     return problem == SaveProblem::None;
 }
 
@@ -262,6 +265,11 @@ SaveProblem saveProblemOf(SaveDisk& disk, const std::filesystem::path& path) {
     const std::lock_guard<std::mutex> hold(disk.lock);
     const auto it = disk.problems.find(path.string());
     return it == disk.problems.end() ? SaveProblem::None : it->second;
+}
+
+bool anySaveProblem(SaveDisk& disk) {
+    const std::lock_guard<std::mutex> hold(disk.lock);
+    return !disk.problems.empty();
 }
 
 std::string_view saveProblemText(SaveProblem problem) {

@@ -115,6 +115,9 @@ bool writeSaveFile(SaveDisk& disk, const std::filesystem::path& path, const Save
 // Why the last save through path is not on disk; None after one that is.
 SaveProblem saveProblemOf(SaveDisk& disk, const std::filesystem::path& path);
 
+// Whether the last save through any path is not on disk.
+bool anySaveProblem(SaveDisk& disk);
+
 // Whether a save may go into folder, at the moment of the save: the path
 // still leads to the folder whose lock the game holds, or the lock of the
 // folder that stands there now (moved, deleted, replaced, restored) could be

@@ -60,6 +60,15 @@ void queueSaveGame(Saves& saves, const SaveData& progress) {
     }
 }
 
+SaveProblem activeSlotSaveProblem(Saves& saves) {
+    if (!anySaveProblem(saves.disk)) return SaveProblem::None;  // every frame: no path is made for it
+    try {
+        return saveProblemOf(saves.disk, getSavePath());
+    } catch (const std::exception&) {
+        return SaveProblem::NotWritten;
+    }
+}
+
 void loadGame(Saves& saves, SaveData& progress) {
     waitForPointSaves(saves.writer);
     SaveDisk& disk = saves.disk;

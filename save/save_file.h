@@ -33,6 +33,10 @@ bool saveGame(Saves& saves, const SaveData& progress);
 // point was scored).
 void queueSaveGame(Saves& saves, const SaveData& progress);
 
+// Why the last save of the active slot is not on disk (None when it is, or
+// when no save of it failed): what the window shows the player.
+SaveProblem activeSlotSaveProblem(Saves& saves);
+
 // Reads the active slot's file into progress once the writer has nothing
 // left to write; leaves it as it is unless the file is whole and valid. A
 // file that is there but fails to load is kept from being overwritten: the

@@ -8,14 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +138,108 @@ TEST(Console, EndSignalsAreRequestsToEnd) {
         EXPECT_TRUE(takeEndRequest()) << "the signal was not taken as a request to end";
         EXPECT_FALSE(takeEndRequest()) << "one signal is one request";
     }
+}
+
+// Everything a descriptor gives until its writers are gone.
+std::string readToEnd(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    return text;
+}
+
+// A pipe nobody reads (a launcher that never drains it, a paused terminal):
+// the lines are queued at once, however full the pipe, until the queue's
+// bound; the rest are dropped and counted, and once the pipe is read again
+// the count comes in one line before the next line queued.
+TEST(Console, APipeNobodyReadsNeverHoldsTheLinesBack) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // Full before the first line: whoever would read it never has.
+    std::string filler;
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    while (::write(ends[1], "=", 1) == 1) filler += "=";
+    ::fcntl(ends[1], F_SETFL, 0);
+    ConsoleQueue queue = startConsoleQueue(ends[1]);
+    ASSERT_TRUE(queue.state);
+    // Twice what the queue holds.
+    const int lines = static_cast<int>(2 * kConsoleQueueBytes / std::string("Tomato Points: 10000\n").size());
+    std::promise<std::vector<bool>> taken;
+    std::future<std::vector<bool>> done = taken.get_future();
+    std::thread game([&] {
+        std::vector<bool> took;
+        for (int i = 0; i < lines; ++i) took.push_back(queueLine(queue, "Tomato Points: " + std::to_string(10000 + i)));
+        taken.set_value(took);
+    });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        game.detach();
+        FAIL() << "queueing the lines waited for the pipe";
+    }
+    game.join();
+    const std::vector<bool> took = done.get();
+    int first = 0;
+    while (first < lines && took[static_cast<std::size_t>(first)]) ++first;
+    for (int i = first; i < lines; ++i) ASSERT_FALSE(took[static_cast<std::size_t>(i)]) << "line " << i;
+    ASSERT_GT(first, 0);
+    ASSERT_LT(first, lines) << "nothing was dropped: the pipe was read after all";
+    EXPECT_EQ(droppedLines(queue), static_cast<std::uint64_t>(lines - first));
+
+    // The pipe is read again: everything queued comes out in order, then the
+    // count, then the next line.
+    std::future<std::string> text = std::async(std::launch::async, [&] { return readToEnd(ends[0]); });
+    ASSERT_TRUE(drainConsoleQueue(queue, std::chrono::seconds(30)));
+    EXPECT_EQ(droppedLines(queue), static_cast<std::uint64_t>(lines - first)) << "said before a line was taken";
+    EXPECT_TRUE(queueLine(queue, "Save loaded! Points: 1"));
+    ASSERT_TRUE(drainConsoleQueue(queue, std::chrono::seconds(30)));
+    stopConsoleQueue(queue);
+    ::close(ends[1]);
+    std::string expected = filler;
+    for (int i = 0; i < first; ++i) expected += "Tomato Points: " + std::to_string(10000 + i) + "\n";
+    expected += std::string(kDroppedLinesPrefix) + std::to_string(lines - first) + "\n";
+    expected += "Save loaded! Points: 1\n";
+    const std::string got = text.get();
+    EXPECT_TRUE(got == expected) << "got " << got.size() << " bytes, expected " << expected.size()
+                                 << "; the end of what came: " << got.substr(got.size() - std::min<std::size_t>(got.size(), 200));
+    EXPECT_EQ(droppedLines(queue), 0u);
+    ::close(ends[0]);
+}
+
+// A stream that refuses lines for a while (a file at its size limit, a
+// full disk): each refused line is counted, a refused count line gives its
+// count back, and the first line the stream takes again comes after the
+// whole count.
+TEST(Console, LinesAStreamRefusedAreCountedOnceItTakesAgain) {
+    char name[] = "/tmp/pelterwick-console-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const int status = inChild([fd] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead
+        const auto limitTo = [](rlim_t bytes) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = bytes;
+            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        };
+        const auto line = [](int i) { return "line " + std::to_string(1000 + i); };  // 9 bytes and its newline
+        if (!limitTo(20)) return 10;
+        ConsoleQueue queue = startConsoleQueue(fd);
+        if (!queue.state) return 11;
+        const auto drained = [&] { return drainConsoleQueue(queue, std::chrono::seconds(30)); };
+        if (!queueLine(queue, line(1)) || !queueLine(queue, line(2)) || !drained()) return 12;
+        if (!queueLine(queue, line(3)) || !queueLine(queue, line(4)) || !drained()) return 13;
+        if (droppedLines(queue) != 2) return 14;
+        if (!queueLine(queue, line(5)) || !drained()) return 15;  // its count line refused too
+        if (droppedLines(queue) != 3) return 16;
+        if (!limitTo(RLIM_INFINITY)) return 17;
+        if (!queueLine(queue, line(6)) || !drained()) return 18;
+        return droppedLines(queue) == 0 ? 0 : 19;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::lseek(fd, 0, SEEK_SET);
+    EXPECT_EQ(readToEnd(fd), "line 1001\nline 1002\n" + std::string(kDroppedLinesPrefix) + "3\nline 1006\n");
+    ::close(fd);
+    ::unlink(name);
 }
 
 }  // namespace

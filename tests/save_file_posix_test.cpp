@@ -62,6 +62,7 @@ TEST_F(SaveFile, ReadOnlySaveDirectoryKeepsOldSave) {
         const Console console = save({1, 2, 3});
         EXPECT_FALSE(console.saved);
         EXPECT_EQ(console.err, failureLine(kCannotOpen, tempPath(), EACCES));
+        EXPECT_EQ(activeSlotSaveProblem(saves), SaveProblem::ReadOnly);
     });
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(tempPath()));
@@ -80,13 +81,14 @@ TEST_F(SaveFile, FailedWriteKeepsOldSave) {
         const rlimit limit{kTooSmallForASave, kTooSmallForASave};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
         const Console console = save({1, 2, 3});
-        ::_exit(!console.saved && console.err == failureLine(kCannotFinish, tempPath(), EFBIG) ? 0 : 1);
+        if (console.saved || console.err != failureLine(kCannotFinish, tempPath(), EFBIG)) ::_exit(1);
+        ::_exit(activeSlotSaveProblem(saves) == SaveProblem::DiskFull ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
-                                      << "\" and no save";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: expected exactly \"" << failureLine(kCannotFinish, tempPath(), EFBIG)
+                                      << "\" and no save; 3: the window would not say the disk is full";
     EXPECT_EQ(readFile(savePath()), kOldSave);
     EXPECT_FALSE(fs::exists(fs::symlink_status(tempPath()))) << "the partial temporary file is still there";
 }

@@ -186,17 +186,29 @@ TEST_P(SaveFileFailure, ReportsAndLeavesSaveAlone) {
         EXPECT_EQ(readFile(target), contentBefore);
     }
     EXPECT_EQ(fs::symlink_status(tempPath()).type(), tempTypeBefore) << "a failed save left its temporary file";
+    EXPECT_NE(activeSlotSaveProblem(saves), SaveProblem::None) << "the window would not tell";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFileFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
-
-
-
-
-
+// What the window says of the slot in use: its last save failed until the
+// next one that succeeds; another slot, never saved, has nothing to say.
+TEST_F(SaveFile, TheSlotInUseSaysWhileItsLastSaveFailed) {
+    EXPECT_EQ(activeSlotSaveProblem(saves), SaveProblem::None);
+    writeFile(home.saveDir(), "a file, not a directory");
+    EXPECT_FALSE(save({1, 2, 3}).saved);
+    const SaveProblem problem = activeSlotSaveProblem(saves);
+    EXPECT_NE(problem, SaveProblem::None);
+    EXPECT_FALSE(saveProblemText(problem).empty());
+    activeSaveSlot = 2;
+    EXPECT_EQ(activeSlotSaveProblem(saves), SaveProblem::None) << "slot 2 has not failed";
+    activeSaveSlot = 1;
+    EXPECT_EQ(activeSlotSaveProblem(saves), problem);
+    fs::remove(home.saveDir());
+    EXPECT_TRUE(save({1, 2, 3}).saved);
+    EXPECT_EQ(activeSlotSaveProblem(saves), SaveProblem::None) << "the line stays after a save that worked";
+}
 
 // A file that was found but failed to load is never destroyed: the first
 // save that replaces it keeps it under the first free kept name, and later

@@ -210,7 +210,12 @@ TEST_F(WriterFolder, FailureLinesNeverMixWithOtherLines) {
     for (int round = 0; round < kRounds; ++round) {
         queuePointSave(writer, disk, path, SaveData{round, 1, 1});
         const Clock::time_point start = Clock::now();
-        while (msSince(start) < kRoundMs) writeLine(std::cerr, mainLine);
+        // Each line written before the next: a burst faster than any
+        // stream would have lines dropped, which is not what this is about.
+        while (msSince(start) < kRoundMs) {
+            writeLine(std::cerr, mainLine);
+            drainStandardStreams();
+        }
     }
     waitForPointSaves(writer);
     const std::uint64_t writes = pointSavesWritten(writer) - writtenBefore;

@@ -5,7 +5,9 @@
 #include "save/save_path.h"
 #include "test_support.h"
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,43 @@ SDL_Point firstInk(const SDL_FRect& r, SDL_Color fill) {
         }
     SDL_DestroySurface(s);
     return p;
+}
+
+// A save that failed adds one line below the slot's, in the points' colour,
+// and changes no other pixel of the HUD; without a failure there is none.
+TEST_F(Widgets, AFailedSaveAddsItsLineAndNothingElse) {
+    const Layout l = computeLayout(960, 540, false, false);
+    const auto hud = [&](std::string_view notSaved) {
+        clearTextCache();
+        clearTo(kWhite);
+        drawHud(HudLines{42, 3, 1, notSaved}, l.shopButton, l.saveButton, l.savesButton);
+        std::vector<SDL_Color> pixels;
+        const SDL_Rect area{0, 0, 960, 140};
+        SDL_Surface* shot = SDL_RenderReadPixels(gRenderer, &area);
+        for (int y = 0; y < area.h; ++y)
+            for (int x = 0; x < area.w; ++x) {
+                SDL_Color c{};
+                SDL_ReadSurfacePixel(shot, x, y, &c.r, &c.g, &c.b, &c.a);
+                pixels.push_back(c);
+            }
+        SDL_DestroySurface(shot);
+        return pixels;
+    };
+    const std::vector<SDL_Color> saved = hud({});
+    EXPECT_EQ(gTextCache.entries.count(textCacheKey("NOT SAVED: ", kHudPointsColor)), 0u);
+    const std::vector<SDL_Color> failed = hud("disk full");
+    EXPECT_TRUE(gTextCache.entries.count(textCacheKey("NOT SAVED: disk full", kHudPointsColor)));
+    int changedInLine = 0;
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 960; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * 960 + x);
+            if (sameColor(saved[i], failed[i])) continue;
+            const bool inLine = y >= kHudNotSavedY && y < kHudNotSavedY + kLabelLineHeight && x >= kHudX && x < 400;
+            ASSERT_TRUE(inLine) << "pixel (" << x << ", " << y << ") changed outside the new line";
+            ASSERT_TRUE(sameColor(saved[i], kWhite)) << "the new line is drawn over something at (" << x << ", " << y << ")";
+            changedInLine += sameColor(failed[i], kHudPointsColor);
+        }
+    EXPECT_GT(changedInLine, 30) << "the line's text in the points' colour";
 }
 
 }  // namespace
@@ -112,7 +151,7 @@ TEST_F(Widgets, HudLinesAndButtonsInOrder) {
                                       std::pair{"SAVES", kButtonText}}) {
         clearTo(kWhite);
         clearTextCache();
-        drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, l.shopButton, l.saveButton, l.savesButton);
+        drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot, {}}, l.shopButton, l.saveButton, l.savesButton);
         EXPECT_TRUE(gTextCache.entries.count(textCacheKey(text, color))) << text;
     }
     EXPECT_TRUE(sameColor(readPixel(900, 50), kButtonFill)) << "SHOP";
@@ -124,7 +163,7 @@ TEST_F(Widgets, HudLinesAndButtonsInOrder) {
     clearTextCache();
     clearTo(kWhite);
     l.saveButton.rect = SDL_FRect{0, 0, 300, 100};
-    drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot}, l.shopButton, l.saveButton, l.savesButton);
+    drawHud(HudLines{g.progress.points, g.progress.helperCount, activeSaveSlot, {}}, l.shopButton, l.saveButton, l.savesButton);
     int points = 0, helpers = 0, slot = 0;
     for (int x = 15; x < 200; ++x)
         for (int y = 10; y < 85; ++y) {

@@ -39,6 +39,8 @@ set(PELTERWICK_E2E_TESTS
   durability        # a point save and the exit save: write, fsync, rename, fsync of the folder
   early_end         # SIGTERM, SIGINT or SIGHUP at any moment of start-up: the orderly end, exit 0
   foreign_files     # strays at the lock's name, a save mounted late or synced in: nothing lost
+  stalled_console   # a pipe nobody reads for 60 s: the game plays and saves on, SIGTERM ends it, the lines come back with their count
+  full_disk         # a full disk: NOT SAVED and why in the HUD until a save works again
 )
 
 # In a sanitizer build the game runs with LeakSanitizer, its check made at
@@ -71,6 +73,8 @@ foreach(name IN LISTS PELTERWICK_E2E_TESTS)
     ENVIRONMENT "${PELTERWICK_E2E_ENVIRONMENT}"
     TIMEOUT 120)
 endforeach()
+# Two games, each with its output standing still for a minute or more.
+set_tests_properties(e2e_stalled_console PROPERTIES TIMEOUT 420)
 
 # The game on a display at 125%, 150% and 200% (Xft.dpi 120, 144 and 192).
 foreach(dpi 120 144 192)

@@ -65,12 +65,13 @@ wine_setup() {
 }
 
 # Starts the game from a folder of its own (not the game's: it finds its
-# assets beside the executable), its console lines into files of the run,
-# with the variables given added to its environment. The game's window is
-# asked for nothing here. wine_start_game [VAR=VALUE...]
+# assets beside the executable), its console lines into files of the run
+# (standard output into WINE_STDOUT instead, where that is set), with the
+# variables given added to its environment. The game's window is asked for
+# nothing here. wine_start_game [VAR=VALUE...]
 wine_start_game() {
     E2E_RUN=$((E2E_RUN + 1))
-    GAME_OUT=$E2E_TMP/stdout-$E2E_RUN.txt
+    GAME_OUT=${WINE_STDOUT:-$E2E_TMP/stdout-$E2E_RUN.txt}
     GAME_ERR=$E2E_TMP/stderr-$E2E_RUN.txt
     mkdir -p "$E2E_TMP/elsewhere"
     (cd "$E2E_TMP/elsewhere" && exec env "$@" wine "$WINE_GAME_EXE" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &

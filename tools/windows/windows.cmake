@@ -113,7 +113,7 @@ if(PELTERWICK_TESTS)
   set(PELTERWICK_WINE_E2E_DIR ${PROJECT_SOURCE_DIR}/tests/wine)
   add_test(NAME wine_e2e_zip COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/zip.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(wine_e2e_zip PROPERTIES FIXTURES_SETUP wine_zip TIMEOUT 300 LABELS "wine;e2e")
-  foreach(name game kills session_end held_save minimised console_events)
+  foreach(name game kills session_end held_save stalled_console minimised console_events)
     add_test(NAME wine_e2e_${name}
       COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/${name}.sh ${CMAKE_BINARY_DIR}
               $<TARGET_FILE:pelterwick_wine_window>)
