@@ -37,6 +37,7 @@ constexpr const char* kBobIdleFile = "bobidle.png";
 constexpr const char* kBobEatFile = "bobeat.png";
 constexpr const char* kSplatFile = "tomato-splat.gif";
 constexpr const char* kAlreadyRunning = "Pelterwick is already running.";
+constexpr const char* kDisplayGone = "The connection to the display is gone: the game ends with its last save.";
 // A window with any of these shows none of its pixels: its frames are not drawn.
 constexpr SDL_WindowFlags kUnseenWindowFlags =
     SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
@@ -153,6 +154,12 @@ bool startUp(App& app) {
     if (!gRenderer) return failStartUp(app, "");
     SDL_SetRenderDrawBlendMode(gRenderer, SDL_BLENDMODE_BLEND);
     saveWhenSessionEnds(app.window, [&app] { saveGame(app.saves, app.game.progress); });
+    endWhenDisplayGoes([&app] {
+        writeLine(std::cerr, kDisplayGone);
+        const bool saved = saveGame(app.saves, app.game.progress);
+        stopSaveWriter(app.saves);
+        return saved;
+    });
     if (!takeBobPictures(app)) {
         releaseAll(app);
         return false;

@@ -33,3 +33,12 @@ bool runFrames(const std::function<bool()>& pass, std::uint32_t pauseMs);
 // or SIGHUP there. Call it once the window has its renderer (which may make
 // the window anew).
 void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave);
+
+// Makes lastSave run when the connection to the display breaks (the X server
+// ends, or kills the game's connection), which SDL cannot live on from;
+// then the process ends at once, with exit code 0 when lastSave returned
+// true, else 1, calling nothing of SDL's again. On X11 only: a Wayland
+// compositor that goes away ends the game as a quit request does, and
+// elsewhere the display does not go away under a running game. Call it
+// once the window is open.
+void endWhenDisplayGoes(std::function<bool()> lastSave);

@@ -32,3 +32,5 @@ bool runFrames(const std::function<bool()>& pass, std::uint32_t) {
 }
 
 void saveWhenSessionEnds(SDL_Window*, std::function<void()> lastSave) { gSessionSave = std::move(lastSave); }
+
+void endWhenDisplayGoes(std::function<bool()>) {}

@@ -62,3 +62,5 @@ void saveWhenSessionEnds(SDL_Window* window, std::function<void()> lastSave) {
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSession)));
     if (!gWindowProcedure) gSessionEndSave = nullptr;
 }
+
+void endWhenDisplayGoes(std::function<bool()>) {}

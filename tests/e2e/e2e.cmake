@@ -41,6 +41,7 @@ set(PELTERWICK_E2E_TESTS
   foreign_files     # strays at the lock's name, a save mounted late or synced in: nothing lost
   stalled_console   # a pipe nobody reads for 60 s: the game plays and saves on, SIGTERM ends it, the lines come back with their count
   full_disk         # a full disk: NOT SAVED and why in the HUD until a save works again
+  display_gone      # the X server ends under the game: the last save, exit 0
 )
 
 # In a sanitizer build the game runs with LeakSanitizer, its check made at
