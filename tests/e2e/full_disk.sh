@@ -22,10 +22,6 @@ NOT_SAVED_AREA=(15 81 300 22)
 not_saved_pixels() { e2e_count "$1" "${NOT_SAVED_AREA[@]}" "$(e2e_is_rgb 210 55 85)"; }
 line_shown() { [ "$(not_saved_pixels "$1")" -ge 20 ]; }
 line_gone() { [ "$(not_saved_pixels "$1")" = 0 ]; }
-save_points() {
-    awk 'NR == 1 && $0 != "PELTERWICK_SAVE_1" { exit } NR == 2 { p = $0 } END { if (NR == 4) print p }' "$1" 2>/dev/null
-}
-
 e2e_new_home full
 HOME_F=$NEW_HOME
 SAVE=$(e2e_save_path "$HOME_F" 1)
@@ -42,7 +38,7 @@ e2e_expect_stdout_line "Tomato Points: 1" 60
 
 # Every block taken: the next point's save has nowhere to go.
 dd if=/dev/zero of="$FOLDER/filler" bs=4k status=none 2>/dev/null || true
-full_at=$(save_points "$SAVE")
+full_at=$(e2e_save_points "$SAVE")
 e2e_log "the disk is full with $full_at points saved"
 deadline=$((SECONDS + 60))
 until grep -q "No space left on device\$" "$GAME_ERR"; do
@@ -52,23 +48,23 @@ done
 e2e_log "stderr: $(grep -m 1 "No space left on device" "$GAME_ERR")"
 e2e_wait_shot not-saved 20 "the HUD shows no NOT SAVED line while the disk is full" line_shown
 e2e_log "the HUD says the save failed ($(not_saved_pixels "$SHOT") pixels of its line)"
-[ "$(save_points "$SAVE")" = "$full_at" ] || e2e_fail "the save changed on a full disk"
+[ "$(e2e_save_points "$SAVE")" = "$full_at" ] || e2e_fail "the save changed on a full disk"
 # The three lines above it as they were: the slot line's colour where it was.
 [ "$(e2e_count "$SHOT" 15 58 150 22 "$(e2e_is_rgb 120 90 120)")" -gt 20 ] || e2e_fail "the SAVE SLOT line is gone"
 
 # Room again: the next save goes through and the line goes.
 rm -f "$FOLDER/filler"
 deadline=$((SECONDS + 60))
-until [ -n "$(save_points "$SAVE")" ] && [ "$(save_points "$SAVE")" -gt "$full_at" ]; do
+until [ -n "$(e2e_save_points "$SAVE")" ] && [ "$(e2e_save_points "$SAVE")" -gt "$full_at" ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no save went through within 60 s of the disk having room"
     sleep 0.1
 done
 e2e_wait_shot saved-again 20 "the NOT SAVED line stays after a save that worked" line_gone
-e2e_log "room again: $(save_points "$SAVE") points saved, the line gone"
+e2e_log "room again: $(e2e_save_points "$SAVE") points saved, the line gone"
 
 e2e_close_window
 e2e_wait_exit 20
 e2e_expect_exit_code 0
 last=$(grep -F "Tomato Points: " "$GAME_OUT" | tail -n 1 | sed 's/^Tomato Points: //')
-[ "$(save_points "$SAVE")" = "$last" ] || e2e_fail "the last save holds $(save_points "$SAVE") points, the last line $last"
+[ "$(e2e_save_points "$SAVE")" = "$last" ] || e2e_fail "the last save holds $(e2e_save_points "$SAVE") points, the last line $last"
 e2e_log "PASS"

@@ -72,6 +72,20 @@ e2e_alive() {
     [ -n "$state" ] && [ "$state" != "Z" ] && [ "$state" != "X" ]
 }
 
+# The points of the whole save file at path ("" when it is none).
+e2e_save_points() {
+    awk 'NR == 1 && $0 != "PELTERWICK_SAVE_1" { exit } NR == 2 { p = $0 } END { if (NR == 4) print p }' "$1" 2>/dev/null
+}
+
+# True while a thread of the process waits in a write into a full pipe.
+e2e_waits_in_pipe() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        case $(cat "$task/wchan" 2>/dev/null) in *pipe_write*) return 0 ;; esac
+    done
+    return 1
+}
+
 # Ends one process that this script started: SIGTERM, then SIGKILL after 3 s.
 e2e_stop_pid() {
     local pid=$1 i

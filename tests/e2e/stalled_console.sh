@@ -16,20 +16,6 @@ e2e_setup "$@"
 STALL_S=60
 COUNT_PREFIX="Console lines dropped while the output took none: "
 
-# The points of the whole save at path ("" when it is none).
-save_points() {
-    awk 'NR == 1 && $0 != "PELTERWICK_SAVE_1" { exit } NR == 2 { p = $0 } END { if (NR == 4) print p }' "$1" 2>/dev/null
-}
-
-# Whether a thread of the game waits in a write into a full pipe.
-waits_in_pipe() {
-    local task
-    for task in /proc/"$GAME_PID"/task/*; do
-        case $(cat "$task/wchan" 2>/dev/null) in *pipe_write*) return 0 ;; esac
-    done
-    return 1
-}
-
 # Starts a busy game whose standard output is a FIFO read by a cat that is
 # stopped once the game runs. Sets READER_PID and READ (what cat has read).
 start_stalled_game() { # name
@@ -55,11 +41,11 @@ start_stalled_game() { # name
 # dropped): the points in the save keep rising all the while.
 stall() { # min_s over
     local start points began=$SECONDS filled="" deadline
-    start=$(save_points "$SAVE")
+    start=$(e2e_save_points "$SAVE")
     deadline=$((SECONDS + 240))
     while :; do
         e2e_alive "$GAME_PID" || e2e_fail "the game ended while its output stood still"
-        if [ -z "$filled" ] && waits_in_pipe; then
+        if [ -z "$filled" ] && e2e_waits_in_pipe "$GAME_PID"; then
             filled=$((SECONDS - began))
             e2e_log "the pipe is full after $filled s"
         fi
@@ -70,8 +56,8 @@ stall() { # min_s over
         [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no thread of the game waits on the pipe after 240 s: the test proves nothing"
         sleep 1
     done
-    waits_in_pipe || e2e_fail "the game's console thread no longer waits on the pipe nobody reads"
-    points=$(save_points "$SAVE")
+    e2e_waits_in_pipe "$GAME_PID" || e2e_fail "the game's console thread no longer waits on the pipe nobody reads"
+    points=$(e2e_save_points "$SAVE")
     [ -n "$points" ] && [ "$points" -gt "$((start + 100))" ] ||
         e2e_fail "the saved points went from $start to '$points' with the output standing still"
     STALLED_POINTS=$points
@@ -84,7 +70,7 @@ stall "$STALL_S" 0
 kill -TERM "$GAME_PID"
 e2e_wait_exit 10
 e2e_expect_exit_code 0
-points=$(save_points "$SAVE")
+points=$(e2e_save_points "$SAVE")
 [ -n "$points" ] && [ "$points" -ge "$STALLED_POINTS" ] ||
     e2e_fail "the save after SIGTERM holds '$points' points, fewer than the $STALLED_POINTS saved before"
 kill -CONT "$READER_PID"
@@ -117,7 +103,7 @@ e2e_wait_exit 10
 e2e_expect_exit_code 0
 wait "$READER_PID" || true
 last=$(grep -F "Tomato Points: " "$READ" | tail -n 1 | sed 's/^Tomato Points: //')
-points=$(save_points "$SAVE")
+points=$(e2e_save_points "$SAVE")
 [ "$last" = "$points" ] || e2e_fail "the last line read says '$last' points, the save $points"
 e2e_log "read again: '$COUNT_PREFIX$count', then the lines; at SIGTERM exit 0, the last line $last = the save"
 e2e_log "PASS"

@@ -10,15 +10,6 @@ wine_setup "$@"
 
 save=$WINE_SAVE_DIR/save.dat
 
-# Whether a thread of the game's process waits in a write into a full pipe.
-waits_in_pipe() {
-    local task
-    for task in /proc/"$GAME_PID"/task/*; do
-        case $(cat "$task/wchan" 2>/dev/null) in *pipe_write*) return 0 ;; esac
-    done
-    return 1
-}
-
 wine_write_save 1000 100 6
 fifo=$E2E_TMP/stdout
 mkfifo "$fifo"
@@ -31,7 +22,7 @@ kill -STOP "$reader"
 start=$(wine_save_points "$save")
 began=$SECONDS
 deadline=$((SECONDS + 240))
-until waits_in_pipe; do
+until e2e_waits_in_pipe "$GAME_PID"; do
     e2e_alive "$GAME_PID" || e2e_fail "the game ended while its output stood still"
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "no thread of the game waits on the pipe after 240 s: the test proves nothing"
     sleep 1
