@@ -198,8 +198,11 @@ bool windowCanBeSeen(SDL_WindowFlags flags) {
 
 bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
                SDL_WindowFlags flags, const WindowScale& scale) {
+    const bool seen = windowCanBeSeen(flags);
+    if (!seen)
+        while (now > g.lastTicks + kMaxStepMs) updateFrame(g, saves, g.lastTicks + kMaxStepMs, winW, winH, scale);
     const FrameStep frame = updateFrame(g, saves, now, winW, winH, scale);
-    if (!windowCanBeSeen(flags)) return false;
+    if (!seen) return false;
     prepareFrame(pictures, g, frame);
     drawFrame(g, pictures, runs, frame);
     presentFrame(gRenderer);

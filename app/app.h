@@ -52,7 +52,11 @@ bool windowCanBeSeen(SDL_WindowFlags flags);
 // A pass's frame at now in a window winW x winH logical pixels with these
 // flags at this scale: the events and the world always, exactly as when
 // drawing; the picture is composed and presented only when the window can
-// be seen. Returns whether it was.
+// be seen. Returns whether it was. A frame that cannot be seen and comes
+// more than the world's longest step (kMaxStepMs) after the one before
+// first plays the time between in such steps (unseen, the loop may wait
+// that long between passes: see runFrames), where a late frame that is
+// seen takes one step and loses the rest.
 bool playFrame(Game& g, Saves& saves, Pictures& pictures, FadeRuns& runs, std::uint64_t now, int winW, int winH,
                SDL_WindowFlags flags, const WindowScale& scale = {});
 

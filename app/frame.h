@@ -15,6 +15,8 @@ struct Pictures;
 struct Saves;
 
 inline constexpr float kMaxDt = 0.05f;         // s, longest step of one frame
+inline constexpr std::uint64_t kMaxStepMs = 50;  // ms, the same step on the clock
+static_assert(static_cast<float>(kMaxStepMs) / 1000.0f == kMaxDt);
 inline constexpr std::uint32_t kFrameDelayMs = 8;
 
 // dt for a frame at now after one at lastTicks, capped at kMaxDt.

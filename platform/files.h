@@ -20,7 +20,7 @@
 // the same file, unchanged, has the same identity. A rename keeps it.
 struct FileIdentity {
     bool exists = false;         // something is at the path (false: nothing)
-    std::uint64_t device = 0;    // the file system it lies on (an id)
+    std::uint64_t device = 0;    // the file system it lies on (an id; 0 on Windows, see files_windows.cpp)
     std::uint64_t inode = 0;     // its number there (an id)
     std::uint64_t size = 0;      // bytes
     std::int64_t modifiedNs = 0; // last change of its contents, ns since the epoch

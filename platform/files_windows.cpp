@@ -2,11 +2,15 @@
 // wide strings std::filesystem keeps them in; the system's reasons come back
 // in UTF-8.
 #include "platform/files.h"
+#include "platform/files_windows.h"
 
 #include "platform/files_parts.h"
 #include "platform/system_windows.h"
 
+#include <winternl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -24,6 +28,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr auto kReplaceRetryGap = std::chrono::milliseconds(20);
 constexpr std::uint64_t kTicksPerSecond = 10000000;          // FILETIME counts 100 ns
 constexpr std::uint64_t kEpochGapSeconds = 11644473600ULL;  // from 1601 to 1970
+// NtQueryInformationFile's answer when the room given holds all but a long name.
+constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005L);
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
@@ -49,6 +55,43 @@ FileTrouble troubleOf(DWORD error) {
     case ERROR_ALREADY_EXISTS: return FileTrouble::Taken;
     default: return FileTrouble::Other;
     }
+}
+
+// Every move of a file goes through it (see files_windows.h).
+std::atomic<MoveFileCall> gMoveFile{systemMoveFile};
+
+BOOL moveFile(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
+    return gMoveFile.load(std::memory_order_relaxed)(from.c_str(), to.c_str(), flags);
+}
+
+// What the system knows of an open file, as GetFileInformationByHandle
+// gives it, in one question (NtQueryInformationFile, FileAllInformation),
+// but for its volume's serial number, which is left 0: asking for that
+// makes Wine ask its mount manager, another process, every time (three
+// times a save, most of what a save cost the game under Wine), and the
+// files the game compares are those of one path, on one volume.
+BOOL lookAt(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    struct {
+        FILE_ALL_INFORMATION all;
+        wchar_t name[MAX_PATH];  // room for the file's name, which the question also answers
+    } facts{};
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = ::NtQueryInformationFile(file, &io, &facts, sizeof facts, FileAllInformation);
+    // A name longer than the room given still leaves everything else filled in.
+    if (status < 0 && status != kBufferOverflow) {
+        ::SetLastError(::RtlNtStatusToDosError(status));
+        return FALSE;
+    }
+    *info = BY_HANDLE_FILE_INFORMATION{};
+    info->dwFileAttributes = facts.all.BasicInformation.FileAttributes;
+    info->ftLastWriteTime.dwLowDateTime = facts.all.BasicInformation.LastWriteTime.LowPart;
+    info->ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(facts.all.BasicInformation.LastWriteTime.HighPart);
+    info->nFileSizeLow = facts.all.StandardInformation.EndOfFile.LowPart;
+    info->nFileSizeHigh = static_cast<DWORD>(facts.all.StandardInformation.EndOfFile.HighPart);
+    info->nFileIndexLow = facts.all.InternalInformation.IndexNumber.LowPart;
+    info->nFileIndexHigh = static_cast<DWORD>(facts.all.InternalInformation.IndexNumber.HighPart);
+    info->nNumberOfLinks = facts.all.StandardInformation.NumberOfLinks;
+    return TRUE;
 }
 
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -121,6 +164,12 @@ NameChange copyBeside(const std::filesystem::path& existing, const std::filesyst
 
 }  // namespace
 
+int systemMoveFile(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+    return ::MoveFileExW(from, to, flags);
+}
+
+MoveFileCall useMoveFileCall(MoveFileCall call) { return gMoveFile.exchange(call, std::memory_order_relaxed); }
+
 FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes) {
     FileStart result;
     const auto failed = [](DWORD error) { return failedStart(errorText(error)); };
@@ -147,7 +196,7 @@ FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes)
         return result;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.h, &info)) return failed(::GetLastError());
+    if (!lookAt(file.h, &info)) return failed(::GetLastError());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         result.kind = FileStartKind::Directory;
         return result;
@@ -172,7 +221,7 @@ FileStart readFileStart(const std::filesystem::path& path, std::size_t maxBytes)
 FileIdentity fileIdentity(const std::filesystem::path& path) {
     Handle file(openToLookAt(path));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (file.ok() && ::GetFileInformationByHandle(file.h, &info)) return identityOf(info);
+    if (file.ok() && lookAt(file.h, &info)) return identityOf(info);
     FileIdentity unknown;
     unknown.exists = file.ok() || !isMissing(::GetLastError());
     return unknown;
@@ -208,7 +257,7 @@ ReplaceResult stageReplacement(const std::filesystem::path& target, const std::f
     BY_HANDLE_FILE_INFORMATION info{};
     if (error == 0) {
         Handle look(openToLookAt(temp));
-        if (!look.ok() || !::GetFileInformationByHandle(look.h, &info)) error = ::GetLastError();
+        if (!look.ok() || !lookAt(look.h, &info)) error = ::GetLastError();
     }
     if (error != 0) return endStage(staged, {ReplaceStep::Write, errorText(error), {}, syncs, troubleOf(error)});
     return endStage(staged, {ReplaceStep::Done, {}, identityOf(info), syncs});
@@ -221,8 +270,7 @@ ReplaceResult commitReplacement(StagedFile& staged) {
     DWORD error = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(staged.holderPatienceMs);
     for (;;) {
-        if (::MoveFileExW(staged.temp.c_str(), staged.target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (moveFile(staged.temp, staged.target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             error = 0;
             break;
         }
@@ -256,7 +304,7 @@ NameChange addHardLink(const std::filesystem::path& existing, const std::filesys
 
 NameChange renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the system refuses a taken name.
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    if (moveFile(from, to, MOVEFILE_WRITE_THROUGH)) return {};
     return nameChangeOf(::GetLastError());
 }
 

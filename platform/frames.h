@@ -10,8 +10,17 @@
 #include <cstdint>
 #include <functional>
 
+// The longest wait between two passes on Windows while no window of the
+// game can be seen: a minimised game took 1.2% of a core under Wine with 8 ms
+// pauses, 0.6% with these. An event (the window restored) ends it at once.
+inline constexpr std::uint32_t kUnseenPassWaitMs = 200;
+
 // Runs pass once a frame while it returns true, pausing pauseMs after each
-// on the desktop, and returns true once it has returned false. In the
+// on the desktop, and returns true once it has returned false. On Windows,
+// while none of the game's windows can be seen (minimised, hidden, covered),
+// it waits for an event instead, at most kUnseenPassWaitMs: each pass costs
+// the system a few calls there (under Wine, calls to its server), and the
+// game's pass plays the time between in the world's own steps. In the
 // browser it hands pass to the page's frames and returns false at once: the
 // game lives on with the page, and there is nothing to end.
 bool runFrames(const std::function<bool()>& pass, std::uint32_t pauseMs);

@@ -1,6 +1,6 @@
-// The game's frames on Windows: its own loop, and the last save before the
-// session ends, made while the window's WM_ENDSESSION has not returned. See
-// frames.h.
+// The game's frames on Windows: its own loop, which rests while the game
+// cannot be seen, and the last save before the session ends, made while the
+// window's WM_ENDSESSION has not returned. See frames.h.
 #include "platform/frames.h"
 
 #include "platform/process.h"
@@ -9,6 +9,19 @@
 #include <utility>
 
 namespace {
+
+// A window with any of these shows none of its pixels (the frame loop draws
+// no frame for it either).
+constexpr SDL_WindowFlags kUnseenWindowFlags = SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED;
+
+bool someWindowCanBeSeen() {
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    bool seen = false;
+    for (int i = 0; windows && i < count && !seen; ++i) seen = (SDL_GetWindowFlags(windows[i]) & kUnseenWindowFlags) == 0;
+    SDL_free(windows);
+    return seen;
+}
 
 // The game window's own procedure, which the session watch hands every
 // message on to, and what saves before the session's end.
@@ -31,7 +44,12 @@ LRESULT CALLBACK watchSession(HWND window, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 bool runFrames(const std::function<bool()>& pass, std::uint32_t pauseMs) {
-    while (pass()) SDL_Delay(pauseMs);
+    while (pass()) {
+        if (someWindowCanBeSeen())
+            SDL_Delay(pauseMs);
+        else
+            SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(kUnseenPassWaitMs));
+    }
     return true;
 }
 

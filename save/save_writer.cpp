@@ -66,6 +66,11 @@ std::uint64_t nextPointSaveAt(std::uint64_t nowMs, std::uint64_t lastWriteStartM
 
 void queuePointSave(SaveWriter& w, SaveDisk& disk, const std::filesystem::path& path, const SaveData& counters) {
     std::unique_lock<std::mutex> hold(w.lock);
+    // Work the thread knows of already (it writes, or waits for the next
+    // save's moment) takes the newer counters without waking it: it comes
+    // back to the queue by itself. Woken at every point, it cost a busy game
+    // under Wine more than the saves themselves.
+    const bool news = w.queue.empty();
     const auto same =
         std::find_if(w.queue.begin(), w.queue.end(), [&](const PendingSave& p) { return p.path == path; });
     if (same != w.queue.end())
@@ -81,7 +86,7 @@ void queuePointSave(SaveWriter& w, SaveDisk& disk, const std::filesystem::path& 
         return;
     }
     hold.unlock();
-    w.work.notify_one();
+    if (news) w.work.notify_one();
 }
 
 void waitForPointSaves(SaveWriter& w) {

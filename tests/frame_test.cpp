@@ -286,6 +286,31 @@ TEST_F(Frame, AHiddenWindowPlaysOnWithoutDrawing) {
     EXPECT_TRUE(sameColor(readPixel(300, 30), SDL_Color{255, 255, 255, 255})) << "the frame was drawn";
 }
 
+TEST_F(Frame, AnUnseenFrameThatComesLatePlaysTheTimeBetween) {
+    // Minimised, the loop may wait longer than the world's longest step
+    // between passes: the late frame plays the time it missed in such
+    // steps, as frames that had come in time would have. A late frame that
+    // is seen takes one step and loses the rest, as ever.
+    constexpr std::uint64_t kLate = 8 * kMaxStepMs;
+    launchTomato(g.tomatoes, SDL_FPoint{50, 400}, SDL_FPoint{480, 380}, 0, SDL_FRect{g.bob.bobX, 137, 672, 378});
+    g.progress.helperCount = 3;
+    resetHelpers(g.helpers, g.progress.helperCount, 0);
+    Game inTime = g, unseen = g, seen = g, oneStep = g;
+    for (std::uint64_t now = kMaxStepMs; now <= kLate; now += kMaxStepMs) updateFrame(inTime, saves, now, 960, 540);
+    updateFrame(oneStep, saves, kMaxStepMs, 960, 540);
+    EXPECT_FALSE(playFrame(unseen, saves, pics, runs, kLate, 960, 540, SDL_WINDOW_MINIMIZED));
+    EXPECT_TRUE(playFrame(seen, saves, pics, runs, kLate, 960, 540, 0));
+
+    ASSERT_EQ(unseen.tomatoes.size(), inTime.tomatoes.size());
+    for (std::size_t i = 0; i < inTime.tomatoes.size(); ++i)
+        EXPECT_TRUE(sameTomato(unseen.tomatoes[i], inTime.tomatoes[i])) << i;
+    EXPECT_EQ(unseen.bob.bobX, inTime.bob.bobX);
+    EXPECT_EQ(unseen.lastTicks, inTime.lastTicks);
+    EXPECT_GT(unseen.tomatoes.front().progress, oneStep.tomatoes.front().progress) << "the time between was played";
+    EXPECT_EQ(seen.tomatoes.front().progress, oneStep.tomatoes.front().progress) << "a seen late frame takes one step";
+    EXPECT_EQ(seen.bob.bobX, oneStep.bob.bobX);
+}
+
 TEST_F(Frame, AnUnseenWindowPlaysTheSameGame) {
     const SessionOutcome seen = playSession([](int) -> SDL_WindowFlags { return SDL_WINDOW_RESIZABLE; });
     // Hidden, then minimised, then covered, with short looks in between;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The zip's game under Wine on a display at another scale, set as Windows's
 # display settings set it (LogPixels 144 is 150%, 192 is 200%) in the
-# test's own prefix: the client area is 960s x 540s device pixels; the HUD's
+# test's own prefix, for a new session: the game is per-monitor DPI aware
+# by its own manifest, whatever SDL is told (a game that is not gets a
+# picture stretched by Wine 9 and later, as by Windows 10 and 11, and sees
+# 96 dpi); the client area is 960s x 540s device pixels; the HUD's
 # text is rendered at the device's resolution, its strokes s times as thick
 # as at 96 dpi (measured on the same X server); a click at SHOP's logical
 # position times s toggles the shop panel at its scaled place; and a throw
@@ -15,15 +18,6 @@ E2E_NAME="$E2E_NAME-$DPI"
 # the screen have no pixels to take a screenshot of.
 E2E_SCREEN_W=2400
 E2E_SCREEN_H=1400
-# Wine 8 (Debian 12) sizes a per-monitor-aware program's display by
-# LogPixels. Wine 10 (Debian 13) gives the window a 958x525 client area at
-# 144 dpi instead, which this case cannot judge yet: there it is skipped
-# with that said, not passed.
-wine_major=$(wine --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p')
-if [ -n "$wine_major" ] && [ "$wine_major" -gt 8 ]; then
-    echo "SKIP: the display-scale case is checked with Wine 8; this is $(wine --version)"
-    exit 77
-fi
 wine_setup "$1" "$2"
 
 PANEL_FILL="$(e2e_is_rgb 255 247 250)"
@@ -47,6 +41,14 @@ wait_shot() { # name timeout what check
         sleep 0.1
     done
 }
+# The game window's DPI awareness is per-monitor.
+expect_per_monitor() { # when
+    local awareness
+    awareness=$(wine "$WINE_WINDOW" awareness 2>/dev/null | tr -d '\r') ||
+        e2e_fail "no game window to ask for its DPI awareness"
+    [ "$awareness" = per-monitor ] || e2e_fail "$1, the game's window is DPI $awareness, not per-monitor aware"
+    e2e_log "$1, the game's window is per-monitor DPI aware"
+}
 # Closes the game's window as its close button does; exit code 0.
 close_game() {
     wine "$WINE_WINDOW" close || e2e_fail "no game window to close"
@@ -55,11 +57,17 @@ close_game() {
 }
 
 # --- At 100%: the stroke to compare with ------------------------------------
+# SDL told to make the game DPI unaware: the manifest decided before SDL
+# could, at the process's start. (Wine 8 makes every program per-monitor
+# aware as it starts, manifest or not, unless the user's DpiScalingVer is
+# set; Wine 9 and later start a program unaware, as Windows does, and only
+# its own declaration makes it aware.)
 wine_set_dpi 96
-wine_start_game
+wine_start_game SDL_WINDOWS_DPI_AWARENESS=unaware
 wine_wait_window
 [ "${WINE_CLIENT_W}x${WINE_CLIENT_H}" = 960x540 ] ||
     e2e_fail "at 96 dpi the client area is ${WINE_CLIENT_W}x${WINE_CLIENT_H}, not 960x540"
+expect_per_monitor "with SDL_WINDOWS_DPI_AWARENESS=unaware"
 wine_shot hud-100
 stroke100=$(e2e_text_stroke "$SHOT")
 e2e_log "at 100% the T's bar is $stroke100 px thick"
@@ -73,6 +81,7 @@ expected="$(e2e_px 960)x$(e2e_px 540)"
 [ "${WINE_CLIENT_W}x${WINE_CLIENT_H}" = "$expected" ] ||
     e2e_fail "at $DPI dpi the client area is ${WINE_CLIENT_W}x${WINE_CLIENT_H}, not $expected"
 e2e_log "the client area is $expected"
+expect_per_monitor "at $DPI dpi"
 wine_shot "hud-$E2E_SCALE_PCT"
 FRAME=$SHOT
 stroke=$(e2e_text_stroke "$FRAME")

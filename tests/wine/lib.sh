@@ -66,14 +66,15 @@ wine_setup() {
 
 # Starts the game from a folder of its own (not the game's: it finds its
 # assets beside the executable), its console lines into files of the run
-# (standard output into WINE_STDOUT instead, where that is set).
-# The game's window is asked for nothing here.
+# (standard output into WINE_STDOUT instead, where that is set), with the
+# variables given added to its environment. The game's window is asked for
+# nothing here. wine_start_game [VAR=VALUE...]
 wine_start_game() {
     E2E_RUN=$((E2E_RUN + 1))
     GAME_OUT=${WINE_STDOUT:-$E2E_TMP/stdout-$E2E_RUN.txt}
     GAME_ERR=$E2E_TMP/stderr-$E2E_RUN.txt
     mkdir -p "$E2E_TMP/elsewhere"
-    (cd "$E2E_TMP/elsewhere" && exec wine "$WINE_GAME_EXE" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
+    (cd "$E2E_TMP/elsewhere" && exec env "$@" wine "$WINE_GAME_EXE" >"$GAME_OUT" 2>"$GAME_ERR" </dev/null) &
     GAME_PID=$!
     E2E_PIDS+=("$GAME_PID")
     e2e_log "started the game (pid $GAME_PID), run $E2E_RUN"
@@ -155,10 +156,14 @@ wine_write_save() { # points kids upgrades
 }
 
 # Sets the display's resolution in this test's own prefix, as Windows's
-# display settings do (96 dpi is 100%, 144 is 150%, 192 is 200%): Wine
-# reads the user's LogPixels when a program starts and reports it as every
-# monitor's DPI, which SDL takes for the display's scale. Also sets the
-# scale the checks expect. wine_set_dpi DPI
+# display settings do (96 dpi is 100%, 144 is 150%, 192 is 200%), and
+# begins a new session with it, as signing out and in again does: no
+# program of the test's prefix runs meanwhile. Wine reads the user's
+# LogPixels as the system's DPI when a program starts; since Wine 9 each
+# monitor keeps the DPI it had when the session's desktop started (Wine 8
+# gives every monitor the starting program's), and SDL takes the monitor's
+# for the display's scale. Also sets the scale the checks expect.
+# wine_set_dpi DPI
 wine_set_dpi() {
     local dpi=$1 key='HKCU\Control Panel\Desktop'
     wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >"$E2E_TMP/reg.log" 2>&1 ||
@@ -166,6 +171,8 @@ wine_set_dpi() {
     wine reg query "$key" /v LogPixels 2>/dev/null | tr -d '\r' |
         grep -q "LogPixels[[:space:]]*REG_DWORD[[:space:]]*$(printf '0x%x' "$dpi")\$" ||
         e2e_fail "the prefix does not hold LogPixels $dpi"
+    pelterwick_wine_end
+    pelterwick_wine_begin
     E2E_SCALE_PCT=$((dpi * 100 / 96))
-    e2e_log "LogPixels $dpi: the display at $E2E_SCALE_PCT%"
+    e2e_log "LogPixels $dpi: the display at $E2E_SCALE_PCT%, in a new session"
 }

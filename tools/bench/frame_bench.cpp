@@ -2,7 +2,7 @@
 // font) and prints what a frame costs, with the renderer the game chooses
 // for itself and with opengl, side by side in one table:
 //
-//   pelterwick_bench [--quick]
+//   pelterwick_bench [--quick] [--wine WINDOWS_BUILD]
 //
 // First it asks, as the game does at start-up, which device SDL's default
 // renderer draws with on this machine's display (DISPLAY, else the
@@ -22,6 +22,15 @@
 // prepared pictures and the process's peak, a simulated hour of 100 kids,
 // start-up time and disk saves.
 //
+// Last, on Linux, the real-window rows (wine_rows.h): Linux and Windows
+// under Wine side by side in windows of one private Xvfb, from this same
+// benchmark built for Windows (WINDOWS_BUILD, a Windows build folder or its
+// game/pelterwick_bench.exe; by default the build-windows folder that
+// tools/windows/make-zip.sh makes), each row in a child process of its own:
+// --first-frame (start-up to the first frame, from the child's start),
+// --bare-first-frame (the same for a bare SDL window: the system's floor) and
+// --rows window (frames at real pace, the game minimised, peak memory).
+//
 // The real game in a real window is measured by tools/bench/real-window.sh.
 //
 // Saves go to a scratch HOME, never to the player's own.
@@ -29,6 +38,7 @@
 #include "render/tomatoes_draw.h"
 #include "app/device_probe.h"
 #include "app/frame.h"
+#include "platform/frames.h"
 #include "platform/process.h"
 #include "world/game.h"
 #include "app/renderer_choice.h"
@@ -38,14 +48,15 @@
 #include "world/bob.h"
 #include "world/kids.h"
 #include "render/sprite_cache.h"
+#include "bench_system.h"
 #include "save_rows.h"
 #include "world/tomato.h"
 #include "world/tomatoes.h"
+#if !defined(_WIN32)
+#include "wine_rows.h"  // the Linux side starts the Windows one under Wine
+#endif
 
 #include <SDL3_image/SDL_image.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -57,6 +68,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ratio>
@@ -70,6 +82,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kStepMs = 8;   // the scripted clock's step per frame
+// The same benchmark built for Windows (tools/windows/make-zip.sh builds it there).
+constexpr const char* kWindowsBenchDefault = PELTERWICK_SOURCE_DIR "/build-windows/game/pelterwick_bench.exe";
 constexpr int kWinW = 960;
 constexpr int kWinH = 540;
 // Undrawn frames before measuring: every kid has started throwing (the last
@@ -105,21 +119,16 @@ constexpr WindowSize kBigWindows[] = {{1920, 1080, "1920"}, {3840, 2160, "3840"}
 struct Figures {
     double medianMs = 0;
     double p99Ms = 0;
+    double maxMs = 0;
 };
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long peakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 Figures summarize(std::vector<double> samples) {
     if (samples.empty()) return {};
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
-    return Figures{at(0.5), at(0.99)};
+    return Figures{at(0.5), at(0.99), samples.back()};
 }
 
 // --- The plain-loop floor --------------------------------------------------
@@ -201,7 +210,13 @@ FloorPictures loadFloorPictures(const Layout& l) {
 // Source-over of a row of pixels, each alpha first scaled by opacity / 256
 // (256 is opaque): red and blue in one multiply, green in another. Without
 // branches, so that the compiler vectorises it, for AVX2 where the CPU has it.
-__attribute__((target_clones("avx2", "default"))) void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n,
+// Where the object format has the run-time choice among clones (ELF).
+#if defined(__ELF__)
+#define PELTERWICK_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PELTERWICK_AVX2_CLONES
+#endif
+PELTERWICK_AVX2_CLONES void blendRow(std::uint32_t* dst, const std::uint32_t* src, int n,
                                                                 std::uint32_t opacity) {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t s = src[x], d = dst[x];
@@ -375,6 +390,29 @@ struct Bench {
         return summarize(std::move(samples));
     }
 
+    // Frames at real pace, as in the game's loop: a frame's work, then the
+    // game's pause; each frame's clock is the one before's whole period
+    // later. After the warmup and the settling of measure. work: the frame's
+    // work; period: work and pause, what the player waits between frames.
+    struct Paced {
+        Figures work, period;
+    };
+    Paced measurePaced() {
+        for (std::uint64_t end = now + kWarmupMs; now < end;)
+            updateFrame(app().game, app().saves, now += kStepMs, winW, winH);
+        settleDrawing();
+        std::vector<double> work, period;
+        double last = static_cast<double>(kStepMs);
+        for (int i = 0; i < measuredFrames; ++i) {
+            const auto start = Clock::now();
+            work.push_back(frame(now += static_cast<std::uint64_t>(last)));
+            SDL_Delay(kFrameDelayMs);
+            last = milliseconds(Clock::now() - start);
+            period.push_back(last);
+        }
+        return Paced{summarize(std::move(work)), summarize(std::move(period))};
+    }
+
     // The player's misses, spread over the window away from Bob.
     void throwMisses(int count) {
         Game& g = app().game;
@@ -407,20 +445,16 @@ CacheBytes cacheBytes(const SpriteCache& c) {
     return b;
 }
 
-std::filesystem::path scratchHome() {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "pelterwick-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
+std::filesystem::path scratchHome() { return makeScratchFolder(scratchBase(), "pelterwick-bench"); }
 
 // Times saves into a folder on the real file system: a scoring frame pays
 // for one, fsync included. The benchmark's own saves go to memory.
 Figures timeDiskSaves(int count) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelterwick-bench-disk-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Figures{};
-    const std::string oldHome = std::getenv("HOME");
-    setEnvironment("HOME", pattern.c_str());
+    const std::filesystem::path folder = makeScratchFolder(std::filesystem::temp_directory_path(), "pelterwick-bench-disk");
+    if (folder.empty()) return Figures{};
+    const char* oldHomeEnv = std::getenv("HOME");
+    const std::string oldHome = oldHomeEnv ? oldHomeEnv : "";
+    setEnvironment("HOME", folder.string().c_str());
     std::vector<double> samples;
     Saves saves;
     for (int i = 0; i < count; ++i) {
@@ -430,7 +464,7 @@ Figures timeDiskSaves(int count) {
     }
     setEnvironment("HOME", oldHome.c_str());
     std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
+    std::filesystem::remove_all(folder, ec);
     return summarize(std::move(samples));
 }
 
@@ -453,12 +487,12 @@ int runRows(bool software, bool quick) {
         setEnvironment("SDL_RENDER_DRIVER", "opengl");
     }
     const std::filesystem::path home = scratchHome();
-    if (home.empty() || chdir(PELTERWICK_GAME_DIR) != 0) {
+    if (home.empty() || !enterGameFolder()) {
         std::fprintf(stderr, "cannot prepare the benchmark's folders\n");
         return 1;
     }
-    setEnvironment("HOME", home.c_str());
-    setEnvironment("XDG_CACHE_HOME", home.c_str());
+    setEnvironment("HOME", home.string().c_str());
+    setEnvironment(cacheFolderVariable(), home.string().c_str());
     std::cout.rdbuf(nullptr);  // the game's own console lines would drown the figures
 
     // Start-up to the first frame on screen, as the game does it: the first
@@ -530,7 +564,7 @@ int runRows(bool software, bool quick) {
         const Figures before = b.measure();
         const std::size_t tomatoesBefore = g.tomatoes.size();
         const std::size_t textsBefore = gTextCache.entries.size();
-        const long rssBefore = peakRssKiB();
+        const long rssBefore = peakMemoryKiB();
         const std::uint64_t hourEnd = b.now + (quick ? kHourMs / 60 : kHourMs);
         const auto hourBegan = Clock::now();
         std::size_t mostTomatoes = 0;
@@ -550,15 +584,173 @@ int runRows(bool software, bool quick) {
         reportFigure("hour_points", g.progress.points);
         reportFigure("texts_before", static_cast<double>(textsBefore));
         reportFigure("texts_after", static_cast<double>(gTextCache.entries.size()));
-        reportFigure("rss_growth", static_cast<double>(peakRssKiB() - rssBefore));
+        reportFigure("rss_growth", static_cast<double>(peakMemoryKiB() - rssBefore));
         reportRow("save", timeDiskSaves(quick ? 50 : 200), 0);
     }
-    reportFigure("rss", static_cast<double>(peakRssKiB()));
+    reportFigure("rss", static_cast<double>(peakMemoryKiB()));
 
     if (software) printSaveRows(b.app(), quick);  // its own tables, passed on by the parent
     shutDown(b.app());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
+    return 0;
+}
+
+// --- In a real window: the rows a Windows build under Wine is held against ---
+
+constexpr const char* kBenchHomeVariable = "PELTERWICK_BENCH_HOME";  // a home kept between the starts
+constexpr const char* kExecTimeVariable = "PELTERWICK_BENCH_T0_NS";   // the wall clock when the child was started
+constexpr std::uint64_t kShownBeforeUnseenMs = 2000;  // the game's own loop, shown, before it is minimised
+constexpr std::uint64_t kUnseenWithinMs = 2000;       // for the window to be minimised or hidden
+constexpr std::uint64_t kUnseenSettleMs = 1000;
+constexpr std::uint64_t kUnseenSpanMs = 5000;         // the span its CPU time is taken over
+
+// The home the parent keeps for the real-window starts, made the game's
+// home and its cache (so that later starts remember the drawing device),
+// and the game's folder entered; false when that cannot be done.
+bool enterBenchHome() {
+    // Copied at once: a change to the environment may move its strings.
+    const char* homeText = std::getenv(kBenchHomeVariable);
+    const std::string home = homeText ? homeText : "";
+    if (home.empty() || !enterGameFolder()) {
+        std::fprintf(stderr, "the real-window rows need %s and the game's folder\n", kBenchHomeVariable);
+        return false;
+    }
+    setEnvironment("HOME", home.c_str());
+    setEnvironment(cacheFolderVariable(), home.c_str());
+    std::cout.rdbuf(nullptr);  // the game's own console lines would drown the figures
+    return true;
+}
+
+// Start-up as the game does it in the window of this display, from the
+// process's start (the parent's clock when it started it) to the first
+// frame's present, and start-up's own part of it.
+int runFirstFrame() {
+    // Copied at once: a change to the environment may move its strings.
+    const char* startedText = std::getenv(kExecTimeVariable);
+    const std::string started = startedText ? startedText : "";
+    if (started.empty() || !enterBenchHome()) return 1;
+    Bench b;
+    const auto began = Clock::now();
+    if (!startUp(b.app())) return 1;
+    b.now = SDL_GetTicks();
+    b.frame(b.now);
+    const std::int64_t shown = wallClockNs();
+    reportFigure("first_frame", static_cast<double>(shown - std::stoll(started)) / 1e6);
+    reportFigure("startup", milliseconds(Clock::now() - began));
+    shutDown(b.app());
+    return 0;
+}
+
+// The floor under start-up on this system: SDL's window and software
+// renderer alone, nothing of the game's, from the process's start to the
+// first present of a cleared window.
+int runBareFirstFrame() {
+    const char* startedText = std::getenv(kExecTimeVariable);
+    if (!startedText) return 1;
+    const std::int64_t started = std::stoll(startedText);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // as the game's software renderer presents
+    if (!SDL_Init(SDL_INIT_VIDEO)) return 1;
+    SDL_Window* window = SDL_CreateWindow("Pelterwick", kWinW, kWinH, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
+    if (!renderer) return 1;
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    reportFigure("first_frame", static_cast<double>(wallClockNs() - started) / 1e6);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+// The game's own loop (its passes, and the platform's pauses between them)
+// on the real clock for ms, or until until says so.
+void loopFor(App& app, std::uint64_t ms, const std::function<bool()>& until = {}) {
+    const std::uint64_t end = SDL_GetTicks() + ms;
+    runFrames(
+        [&] {
+            playFrame(app);
+            return SDL_GetTicks() < end && !(until && until());
+        },
+        kFrameDelayMs);
+}
+
+// The game minimised (hidden where nothing minimises windows: X without a
+// window manager) with 100 kids playing, its own loop running: the CPU time
+// of the process over a span, as a share of one core. The lines "mark
+// unseen-begin" and "mark unseen-end" around the span let the parent measure
+// what else works for the game meanwhile (the Wine server).
+void reportUnseen(Bench& b, bool quick) {
+    App& app = b.app();
+    // The kids all throwing before the game's own loop takes over at the
+    // clock's now: undrawn steps from a start that far back.
+    const std::uint64_t ticks = SDL_GetTicks();
+    b.now = ticks > kWarmupMs ? ticks - kWarmupMs : 0;
+    b.reset(kBusyKids, kFullSpeed);
+    while (b.now + kStepMs < ticks) updateFrame(app.game, app.saves, b.now += kStepMs, b.winW, b.winH);
+    loopFor(app, kShownBeforeUnseenMs);
+    const auto unseen = [&] { return !windowCanBeSeen(SDL_GetWindowFlags(app.window)); };
+    SDL_MinimizeWindow(app.window);
+    SDL_SyncWindow(app.window);
+    loopFor(app, kUnseenWithinMs, unseen);
+    const bool minimised = (SDL_GetWindowFlags(app.window) & SDL_WINDOW_MINIMIZED) != 0;
+    if (!unseen()) {
+        SDL_HideWindow(app.window);
+        SDL_SyncWindow(app.window);
+        loopFor(app, kUnseenWithinMs, unseen);
+    }
+    if (!unseen()) return;  // no figure: the parent says so
+    loopFor(app, kUnseenSettleMs);
+    const int pointsBefore = app.game.progress.points;
+    std::printf("mark unseen-begin\n");
+    std::fflush(stdout);
+    const double cpuBefore = processCpuSeconds();
+    const auto began = Clock::now();
+    loopFor(app, quick ? kUnseenSpanMs / 2 : kUnseenSpanMs);
+    const double seconds = milliseconds(Clock::now() - began) / 1000.0;
+    const double cpu = processCpuSeconds() - cpuBefore;
+    std::printf("mark unseen-end\n");
+    std::fflush(stdout);
+    reportFigure("unseen_cpu_pct", 100.0 * cpu / seconds);
+    reportFigure("unseen_minimised", minimised ? 1 : 0);
+    reportFigure("unseen_points_per_s", (app.game.progress.points - pointsBefore) / seconds);
+    SDL_RestoreWindow(app.window);
+    SDL_ShowWindow(app.window);
+}
+
+// The frame rows in a real window of this display, at real pace, with the
+// renderer the game chooses; then the game minimised; then peak memory.
+int runWindowRows(bool quick) {
+    if (!enterBenchHome()) return 1;
+    Bench b;
+    if (!startUp(b.app())) return 1;
+    awaitSplatFrames(b.app());
+    std::printf("renderer %s\n", SDL_GetRendererName(gRenderer));
+    std::printf("driver %s\n", SDL_GetCurrentVideoDriver());
+    b.measuredFrames = quick ? kMeasuredFrames / 4 : kMeasuredFrames;
+    b.now = SDL_GetTicks();
+    Game& g = b.app().game;
+    // "win KEY WORK PERIOD P99 LONGEST TOMATOES", all in ms.
+    const auto report = [&](const char* key, const Bench::Paced& p) {
+        std::printf("win %s %.3f %.3f %.3f %.3f %zu\n", key, p.work.medianMs, p.period.medianMs, p.period.p99Ms,
+                    p.period.maxMs, g.tomatoes.size());
+        std::fflush(stdout);
+    };
+    b.reset(0, 0);
+    report("idle", b.measurePaced());
+    b.reset(kBusyKids, kFullSpeed);
+    report("kids100", b.measurePaced());
+    b.reset(0, 0);
+    b.throwMisses(kMisses);
+    report("misses", b.measurePaced());
+    b.resize(kBigWindows[0].w, kBigWindows[0].h);
+    b.reset(kBusyKids, kFullSpeed);
+    report("kids100at1920", b.measurePaced());
+    b.resize(kWinW, kWinH);
+    reportUnseen(b, quick);
+    reportFigure("rss", static_cast<double>(peakMemoryKiB()));
+    shutDown(b.app());
     return 0;
 }
 
@@ -574,8 +766,8 @@ struct RendererRun {
 
 RendererRun runChild(const char* self, const char* which, bool quick) {
     RendererRun run;
-    const std::string command = std::string("'") + self + "' --rows " + which + (quick ? " --quick" : "");
-    FILE* pipe = popen(command.c_str(), "r");
+    const std::string command = commandLine(self, std::string("--rows ") + which + (quick ? " --quick" : ""));
+    FILE* pipe = startCommand(command);
     if (!pipe) return run;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
@@ -591,7 +783,7 @@ RendererRun runChild(const char* self, const char* which, bool quick) {
         else if (line[0] == '|' || line[0] == '\n')
             run.tables += line;
     }
-    run.ok = pclose(pipe) == 0;
+    run.ok = closeCommand(pipe) == 0;
     return run;
 }
 
@@ -626,13 +818,23 @@ void printGoal(const char* what, double value, const char* unit, double goal) {
 
 int main(int argc, char** argv) {
     runDeviceProbeIfAsked();  // the benchmark's starts ask as the game does, by running this program anew
+    prepareBenchOutput();
     bool quick = false;
+    bool firstFrame = false;
+    bool bareFirstFrame = false;
     const char* rows = nullptr;
+    std::filesystem::path windowsBench = kWindowsBenchDefault;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick") quick = true;
+        else if (arg == "--first-frame") firstFrame = true;
+        else if (arg == "--bare-first-frame") bareFirstFrame = true;
         else if (arg == "--rows" && i + 1 < argc) rows = argv[++i];
+        else if (arg == "--wine" && i + 1 < argc) windowsBench = argv[++i];
     }
+    if (firstFrame) return runFirstFrame();
+    if (bareFirstFrame) return runBareFirstFrame();
+    if (rows && std::string(rows) == "window") return runWindowRows(quick);
     if (rows) return runRows(std::string(rows) == "software", quick);
 
     // What the game chooses on this machine, asked the way it asks.
@@ -640,13 +842,13 @@ int main(int argc, char** argv) {
     unsetEnvironment("SDL_RENDER_DRIVER");
     const std::string display = std::getenv("SDL_VIDEO_DRIVER") ? std::string("the offscreen video driver")
                                                                 : std::string("this display");
-    unsetEnvironment("XDG_CACHE_HOME");
+    unsetEnvironment(cacheFolderVariable());
     setEnvironment("HOME", "/nonexistent");  // nothing remembered, nothing written
     DeviceProbe probe = startDeviceProbe(true);
     const std::optional<DrawingDevice> device = awaitDeviceProbe(probe);
     unsetEnvironment("SDL_VIDEO_DRIVER");
 
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string self = thisProgram().string();
     const RendererRun sw = runChild(self.c_str(), "software", quick);
     const RendererRun def = runChild(self.c_str(), "default", quick);
     if (!sw.ok) {
@@ -724,5 +926,10 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + sw.renderer + ", median (ms)").c_str(), figure(sw, "startup"));
     std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + def.renderer + ", median (ms)").c_str(), figure(def, "startup"));
     std::fputs(sw.tables.c_str(), stdout);
+#if !defined(_WIN32)
+    printRealWindowRows(self, windowsBench, quick);
+#else
+    (void)windowsBench;
+#endif
     return 0;
 }

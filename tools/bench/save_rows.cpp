@@ -10,6 +10,8 @@
 // fsyncs that saves made are counted per second.
 #include "save_rows.h"
 
+#include "bench_system.h"
+
 #include "app/frame.h"
 #include "platform/process.h"
 #include "world/game.h"
@@ -53,9 +55,7 @@ double microseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 // A folder for saves under base, or an empty path.
 std::filesystem::path makeFolder(const std::filesystem::path& base) {
-    std::string pattern = (base / "pelterwick-bench-saves-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
+    return makeScratchFolder(base, "pelterwick-bench-saves");
 }
 
 // Times the work of frames up to their drawing: events, world and the save
@@ -93,7 +93,7 @@ void printSaveRows(App& app, bool quick) {
     const std::string oldHome = oldHomeEnv ? oldHomeEnv : "";
     const std::filesystem::path disk = makeFolder(std::filesystem::temp_directory_path());
     const std::filesystem::path memory =
-        makeFolder(std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
+        makeFolder(scratchBase());
     if (disk.empty() || memory.empty()) {
         std::fprintf(stderr, "cannot make the folders for the save rows\n");
         return;
@@ -107,12 +107,12 @@ void printSaveRows(App& app, bool quick) {
     g.progress.helperCount = kBusyKids;
     g.progress.speedUpgrades = kFullSpeed;
     startGame(g, now);
-    setEnvironment("HOME", memory.c_str());
+    setEnvironment("HOME", memory.string().c_str());
     for (int i = 0; i < kWarmupFrames; ++i) updateFrame(g, saves, now += kStepMs, kWinW, kWinH);
 
     const auto timeInto = [&](const std::filesystem::path& home, bool waitForEachSave) {
         waitForPointSaves(saves.writer);
-        setEnvironment("HOME", home.c_str());
+        setEnvironment("HOME", home.string().c_str());
         return timeFrames(g, saves, now, frames, waitForEachSave);
     };
     const Timing toDisk = timeInto(disk, false);
@@ -122,7 +122,7 @@ void printSaveRows(App& app, bool quick) {
     // The endgame in real time, paced like the game: a frame's work, then
     // the pause; undrawn, so that the frames come as often as in the game.
     waitForPointSaves(saves.writer);
-    setEnvironment("HOME", disk.c_str());
+    setEnvironment("HOME", disk.string().c_str());
     const double endgameSeconds = quick ? kEndgameSeconds / 5 : kEndgameSeconds;
     const std::uint64_t syncsBefore = saves.disk.syncs.load();
     const std::uint64_t writesBefore = pointSavesWritten(saves.writer);

@@ -12,6 +12,12 @@ source_dir=$(cd "$here/../.." && pwd)
 build=${1:-$source_dir/build-windows}
 
 prefix=$("$source_dir/tools/setup-deps.sh" windows | tail -n 1)
+# A tree configured with other Windows libraries (an older set-up's) is
+# configured afresh: CMake keeps the packages it found once.
+if [ -f "$build/CMakeCache.txt" ] &&
+    ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+    rm -f "$build/CMakeCache.txt"
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELTERWICK_TESTS=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

@@ -56,22 +56,27 @@ install(TARGETS pelterwick RUNTIME DESTINATION .)
 install(FILES ${PELTERWICK_ASSETS} DESTINATION .)
 configure_file(${PELTERWICK_WINDOWS_DIR}/README.txt.in ${PELTERWICK_WINDOWS_GEN}/README.txt @ONLY)
 install(FILES ${PELTERWICK_WINDOWS_GEN}/README.txt DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licenses RENAME Pelterwick-LICENSE.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION licences RENAME Pelterwick-LICENSE.txt)
 find_file(PELTERWICK_FONT_COPYRIGHT copyright PATHS /usr/share/doc/fonts-comic-neue
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-install(FILES ${PELTERWICK_FONT_COPYRIGHT} DESTINATION licenses RENAME ComicNeue-OFL.txt)
-# SDL3, SDL3_image, SDL3_ttf and FreeType, as the private prefix keeps them.
+install(FILES ${PELTERWICK_FONT_COPYRIGHT} DESTINATION licences RENAME ComicNeue-OFL.txt)
+# SDL3, SDL3_image, SDL3_ttf, FreeType and HarfBuzz, as the private prefix
+# keeps them.
 foreach(name SDL3 SDL3_image SDL3_ttf)
   install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/${name}/LICENSE.txt
-          DESTINATION licenses RENAME ${name}-LICENSE.txt)
+          DESTINATION licences RENAME ${name}-LICENSE.txt)
 endforeach()
 install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/freetype/FTL.TXT
-        DESTINATION licenses RENAME FreeType-FTL.txt)
+        DESTINATION licences RENAME FreeType-FTL.txt)
+install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/harfbuzz/COPYING
+        DESTINATION licences RENAME HarfBuzz-COPYING.txt)
+install(FILES ${PELTERWICK_SDL3_PREFIX}/share/licenses/harfbuzz/ms-use-COPYING
+        DESTINATION licences RENAME HarfBuzz-ms-use-COPYING.txt)
 # The mingw-w64 runtime (start-up code, winpthreads) is linked into the
 # executable: its notices come with it.
 find_file(PELTERWICK_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-x86-64-dev
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-install(FILES ${PELTERWICK_MINGW_COPYRIGHT} DESTINATION licenses RENAME mingw-w64-runtime.txt)
+install(FILES ${PELTERWICK_MINGW_COPYRIGHT} DESTINATION licences RENAME mingw-w64-runtime.txt)
 
 # What tools/windows/pack.sh needs to know of this build.
 find_program(PELTERWICK_OBJDUMP ${PELTERWICK_MINGW_TRIPLE}-objdump x86_64-w64-mingw32-objdump REQUIRED)
@@ -86,10 +91,6 @@ add_custom_target(pelterwick_zip
   DEPENDS pelterwick
   USES_TERMINAL
   COMMENT "Packing the Windows zip")
-
-# The frame benchmark measures through POSIX calls (child processes, getrusage,
-# mkdtemp, setenv): built on request only until it has a Windows side.
-set_target_properties(pelterwick_bench PROPERTIES EXCLUDE_FROM_ALL ON)
 
 # The Windows tests run under Wine: these check that a crash, an abort or an
 # uncaught exception there fails its test (a wrong Wine set-up turns a crash
@@ -108,21 +109,31 @@ if(PELTERWICK_TESTS)
   # zip packed and unpacked once, then each script with a Wine prefix and an
   # X server of its own. The helper sees the game's windows as Windows does.
   add_executable(pelterwick_wine_window ${PELTERWICK_WINDOWS_DIR}/check/wine_window.cpp)
+  target_link_libraries(pelterwick_wine_window PRIVATE psapi)
   set(PELTERWICK_WINE_E2E_DIR ${PROJECT_SOURCE_DIR}/tests/wine)
   add_test(NAME wine_e2e_zip COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/zip.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(wine_e2e_zip PROPERTIES FIXTURES_SETUP wine_zip TIMEOUT 300 LABELS "wine;e2e")
-  foreach(name game kills session_end held_save stalled_console)
+  foreach(name game kills session_end held_save stalled_console minimised console_events)
     add_test(NAME wine_e2e_${name}
       COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/${name}.sh ${CMAKE_BINARY_DIR}
               $<TARGET_FILE:pelterwick_wine_window>)
     set_tests_properties(wine_e2e_${name} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
   endforeach()
+  # The HUD's text against that of the game built for this machine, in its
+  # staged folder (./test gives the one of its own Linux build).
+  set(PELTERWICK_HOST_GAME_DIR "" CACHE PATH
+    "The staged game folder of a build for this machine, whose text the Windows game's is compared with")
+  if(PELTERWICK_HOST_GAME_DIR)
+    add_test(NAME wine_e2e_same_text
+      COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/same_text.sh ${CMAKE_BINARY_DIR}
+              $<TARGET_FILE:pelterwick_wine_window> ${PELTERWICK_HOST_GAME_DIR})
+    set_tests_properties(wine_e2e_same_text PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
+  endif()
   # The display at 150% and 200%, set as Windows's display settings set it.
   foreach(dpi 144 192)
     add_test(NAME wine_e2e_display_scale_${dpi}
       COMMAND ${PELTERWICK_BASH} ${PELTERWICK_WINE_E2E_DIR}/display_scale.sh ${CMAKE_BINARY_DIR}
               $<TARGET_FILE:pelterwick_wine_window> ${dpi})
-    set_tests_properties(wine_e2e_display_scale_${dpi} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e"
-      SKIP_RETURN_CODE 77)
+    set_tests_properties(wine_e2e_display_scale_${dpi} PROPERTIES FIXTURES_REQUIRED wine_zip TIMEOUT 300 LABELS "wine;e2e")
   endforeach()
 endif()

@@ -4,14 +4,27 @@
 // frame's close button sends it, and the message box of a second copy; and
 // a file held open the way an antivirus or a sync client holds it.
 //
-//   wine_window client    prints "X Y W H" of the game window's client area, in screen pixels
-//   wine_window close     closes the game window as its close button does
-//   wine_window dismiss   closes the message box titled Pelterwick, as its OK button does
+//   wine_window client     prints "X Y W H" of the game window's client area, in screen pixels
+//   wine_window awareness  prints the game window's DPI awareness: unaware, system or per-monitor
+//   wine_window close      closes the game window as its close button does
+//   wine_window minimise   minimises the game window as its minimise button does
+//   wine_window restore    restores it as a click on its taskbar button does
+//   wine_window state      prints "minimised" or "shown"
+//   wine_window console E  sends the game the console event E (c, break or close) as
+//                          Windows does: a thread of its own at kernelbase's CtrlRoutine;
+//                          prints how long its handlers took, in ms
+//   wine_window dismiss    closes the message box titled Pelterwick, as its OK button does
 //   wine_window hold FILE MS
-//                         holds FILE open for MS ms, sharing only its reading (no rename
-//                         or deletion of it meanwhile); prints "held" once it holds it
+//                          holds FILE open for MS ms, sharing only its reading (no rename
+//                          or deletion of it meanwhile); prints "held" once it holds it
 //
 // Exit code 0 when done, 2 when there is no such window (yet) or no such file.
+//
+// The helper itself is per-monitor DPI aware: a program that is not is shown
+// every other window's coordinates scaled to 96 dpi (Windows 10 and 11 do
+// that, and Wine since version 9), not the screen's pixels. (Wine 8 makes
+// every program per-monitor aware as it starts, and refuses the call.)
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +34,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <psapi.h>
 
 namespace {
 
@@ -55,6 +70,48 @@ HWND find(bool dialog) {
     return search.found;
 }
 
+// Runs the console event in the game's process as Windows does when Ctrl+C
+// or Ctrl+Break is pressed in its console or the console is closed: a new
+// thread there at kernelbase's CtrlRoutine, which calls the process's
+// handlers. Its address there is found from kernelbase's place in that
+// process and the routine's offset in this one's. Returns the thread's time
+// in ms, or -1.
+long runConsoleEvent(HWND window, DWORD event) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    const HANDLE process = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+    const HMODULE here = ::GetModuleHandleW(L"kernelbase.dll");
+    const auto routine = reinterpret_cast<const char*>(here ? ::GetProcAddress(here, "CtrlRoutine") : nullptr);
+    if (!process || !routine) return -1;
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    const char* there = nullptr;
+    if (::EnumProcessModulesEx(process, modules, sizeof modules, &bytes, LIST_MODULES_ALL)) {
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 1024; ++i) {
+            wchar_t name[64] = {};
+            ::GetModuleBaseNameW(process, modules[i], name, 64);
+            if (_wcsicmp(name, L"kernelbase.dll") == 0) there = reinterpret_cast<const char*>(modules[i]);
+        }
+    }
+    if (!there) return -1;
+    const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<std::uintptr_t>(there + (routine - reinterpret_cast<const char*>(here))));
+    const ULONGLONG began = ::GetTickCount64();
+    const HANDLE thread = ::CreateRemoteThread(process, nullptr, 0, start, reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0, nullptr);
+    if (!thread) return -1;
+    ::WaitForSingleObject(thread, INFINITE);
+    return static_cast<long>(::GetTickCount64() - began);
+}
+
+const char* awarenessName(DPI_AWARENESS awareness) {
+    switch (awareness) {
+    case DPI_AWARENESS_UNAWARE: return "unaware";
+    case DPI_AWARENESS_SYSTEM_AWARE: return "system";
+    case DPI_AWARENESS_PER_MONITOR_AWARE: return "per-monitor";
+    default: return "invalid";
+    }
+}
+
 int hold(const char* file, const char* ms) {
     const HANDLE held = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -70,7 +127,9 @@ int hold(const char* file, const char* ms) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return hold(argv[2], argv[3]);
-    if (argc != 2) return kUsage;
+    const bool console = argc == 3 && std::strcmp(argv[1], "console") == 0;
+    if (argc != 2 && !console) return kUsage;
+    ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const bool dismiss = std::strcmp(argv[1], "dismiss") == 0;
     const HWND window = find(dismiss);
     if (!window) return kNoWindow;
@@ -81,8 +140,32 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right - client.left, client.bottom - client.top);
         return 0;
     }
+    if (std::strcmp(argv[1], "awareness") == 0) {
+        std::printf("%s\n", awarenessName(::GetAwarenessFromDpiAwarenessContext(::GetWindowDpiAwarenessContext(window))));
+        return 0;
+    }
     if (std::strcmp(argv[1], "close") == 0) {
         PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "minimise") == 0 || std::strcmp(argv[1], "restore") == 0) {
+        PostMessageW(window, WM_SYSCOMMAND, argv[1][0] == 'm' ? SC_MINIMIZE : SC_RESTORE, 0);
+        return 0;
+    }
+    if (console) {
+        const char* which = argv[2];
+        const DWORD event = std::strcmp(which, "c") == 0       ? CTRL_C_EVENT
+                            : std::strcmp(which, "break") == 0 ? CTRL_BREAK_EVENT
+                            : std::strcmp(which, "close") == 0 ? CTRL_CLOSE_EVENT
+                                                               : MAXDWORD;
+        if (event == MAXDWORD) return kUsage;
+        const long ms = runConsoleEvent(window, event);
+        if (ms < 0) return kNoWindow;
+        std::printf("%ld\n", ms);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "state") == 0) {
+        std::printf("%s\n", IsIconic(window) ? "minimised" : "shown");
         return 0;
     }
     if (dismiss) {
