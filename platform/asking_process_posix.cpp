@@ -4,6 +4,7 @@
 #include "platform/asking_process.h"
 
 #include "platform/own_program_posix.h"
+#include "platform/threads.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,15 +37,12 @@ std::string envOr(const char* name) {
 
 // Waits for a started process's end on a thread of its own, so that it
 // never lingers as a zombie while the game runs; the thread ends with it.
+// Without a thread to be had the process is reaped when the game ends.
 void reapWhenDone(pid_t pid) {
-    try {
-        std::thread([pid] {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the process is reaped when the game ends.
-    }
+    runDetached([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    });
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "platform/process.h"
 #include "platform/system_windows.h"
+#include "platform/threads.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,15 +62,12 @@ std::wstring markedEnvironment(std::string_view mode) {
 }
 
 // Ends the asking process after kProbeGiveUpS, whatever it is waiting for.
+// Without a thread to be had the process asks without a deadline.
 void giveUpLater() {
-    try {
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(kProbeGiveUpS));
-            ::ExitProcess(1);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the process asks without a deadline.
-    }
+    runDetached([] {
+        std::this_thread::sleep_for(std::chrono::seconds(kProbeGiveUpS));
+        ::ExitProcess(1);
+    });
 }
 
 }  // namespace

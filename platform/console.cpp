@@ -11,8 +11,6 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 struct ConsoleQueueState {
     explicit ConsoleQueueState(int descriptor) : fd(descriptor) {}
@@ -137,11 +135,7 @@ const bool kForksSeen = [] {
 
 ConsoleQueue startConsoleQueue(int fd) {
     ConsoleQueue queue{std::make_shared<State>(fd)};
-    try {
-        std::thread(writeLines, queue.state).detach();
-    } catch (const std::system_error&) {
-        return {};
-    }
+    if (!runDetached([state = queue.state] { writeLines(state); })) return {};
     return queue;
 }
 

@@ -2,6 +2,7 @@
 // benchmark's executable lives in the game's staged folder, beside the
 // assets and the DLLs, as the game's does.
 #include "bench_system.h"
+#include "wine_rows.h"
 
 #include <chrono>
 #include <cstdio>
@@ -90,3 +91,7 @@ std::string commandLine(const std::filesystem::path& program, const std::string&
 std::FILE* startCommand(const std::string& command) { return ::_popen(command.c_str(), "rb"); }
 
 int closeCommand(std::FILE* output) { return ::_pclose(output); }
+
+// The real-window rows are made by the Linux side, which runs this build's
+// children under Wine beside its own.
+void printRealWindowRows(const std::filesystem::path&, const std::filesystem::path&, bool) {}

@@ -52,9 +52,7 @@
 #include "save_rows.h"
 #include "world/tomato.h"
 #include "world/tomatoes.h"
-#if !defined(_WIN32)
 #include "wine_rows.h"  // the Linux side starts the Windows one under Wine
-#endif
 
 #include <SDL3_image/SDL_image.h>
 
@@ -926,10 +924,6 @@ int main(int argc, char** argv) {
     std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + sw.renderer + ", median (ms)").c_str(), figure(sw, "startup"));
     std::printf("| %-52s | %23.1f |\n", ("start-up to first frame, " + def.renderer + ", median (ms)").c_str(), figure(def, "startup"));
     std::fputs(sw.tables.c_str(), stdout);
-#if !defined(_WIN32)
     printRealWindowRows(self, windowsBench, quick);
-#else
-    (void)windowsBench;
-#endif
     return 0;
 }

@@ -4,7 +4,8 @@
 // and 1920 x 1080, 5,000 misses), the first frame after the program's start,
 // peak memory, and the game minimised (hidden on Linux, where nothing
 // minimises a window without a window manager), with the goals the Windows
-// game is held to. Linux only: it starts the X server and Wine.
+// game is held to. The Linux side makes them: it starts the X server and
+// Wine; the Windows build prints none of them itself.
 #pragma once
 
 #include <filesystem>
