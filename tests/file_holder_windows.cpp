@@ -4,13 +4,7 @@
 #include <atomic>
 #include <string>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/system_windows.h"  // the system's header, its narrowing macros off
 
 namespace {
 

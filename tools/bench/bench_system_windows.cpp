@@ -10,13 +10,7 @@
 #include <string>
 #include <system_error>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/system_windows.h"  // the system's header, its narrowing macros off
 
 #include <fcntl.h>
 #include <io.h>
