@@ -7,7 +7,8 @@
 //   ratio from the first frame on, at ratios 1 to 3, through resizes, zoom
 //   and moves to a screen of another ratio, the text drawn at the screen's
 //   resolution and clicks and taps at their logical place;
-// - its HUD text has the desktop game's width to the pixel;
+// - its HUD text has the desktop game's width to the pixel, and its first
+//   frame is the desktop game's to the pixel;
 // - SAVE saves and a reload loads what was saved, a point scored just
 //   before the reload included; a click on Bob scores; SHOP opens its panel;
 // - a second tab is refused, and starts by itself once the first is gone;
@@ -26,8 +27,8 @@
 //   node tests/web/game.test.mjs --browser=chromium|firefox --build=BUILD_WEB
 //        [--desktop-frame=pelterwick_desktop_frame --game-dir=BUILD/game]
 //
-// The HUD's text is held against the desktop's only with a desktop build
-// named; the private window is Firefox's case alone.
+// The HUD's text and the first frame are held against the desktop's only
+// with a desktop build named; the private window is Firefox's case alone.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -95,9 +96,10 @@ const MOST_IDLE_SHARE_PUT = 0.25;
 
 // Put into every page before its own scripts: the canvas's pixel size after
 // each animation frame in which the game has run, the clock's calls, the
-// time spent in each frame's callbacks and the pixels put into a 2D canvas.
+// time spent in each frame's callbacks, the pixels put into a 2D canvas,
+// and a copy of the first frame the game gave the canvas (RGBA).
 const FRAME_RECORDER = () => {
-  const record = { sizes: [], clockCalls: 0, callbackMs: 0, frames: 0, pixelsPut: 0 };
+  const record = { sizes: [], clockCalls: 0, callbackMs: 0, frames: 0, pixelsPut: 0, firstFrame: null };
   window.pelterwickRecord = record;
   const now = performance.now.bind(performance);
   performance.now = () => {
@@ -116,8 +118,21 @@ const FRAME_RECORDER = () => {
     record.callbackMs += now() - started;
     record.frames++;
     const canvas = document.getElementById('canvas');
-    if (canvas && window.Module && window.Module.calledRun) record.sizes.push([canvas.width, canvas.height]);
+    if (canvas && window.Module && window.Module.calledRun) {
+      record.sizes.push([canvas.width, canvas.height]);
+      const at = record.firstFrame ? 0 : window.Module._pelterwick_shown_pixels();
+      if (at) record.firstFrame = HEAPU8.slice(at, at + canvas.width * canvas.height * 4);
+    }
   });
+};
+
+// Run in the page: the first frame the game gave the canvas, base64.
+const FIRST_FRAME = () => {
+  const frame = window.pelterwickRecord.firstFrame;
+  if (!frame) return '';
+  let text = '';
+  for (let i = 0; i < frame.length; i += 0x8000) text += String.fromCharCode(...frame.subarray(i, i + 0x8000));
+  return btoa(text);
 };
 
 // Run in the page: how many bytes of the canvas's pixels differ from the
@@ -475,6 +490,27 @@ describe(`the web game in ${NAME}`, { timeout: TEST_TIMEOUT_MS * 40 }, () => {
     const page = hudLines(await tab.screenshot());
     assert.equal(desktop.length, 3, `the desktop's HUD lines: ${JSON.stringify(desktop)}`);
     assert.deepEqual(page, desktop);
+  });
+
+  // Bob and the text blended as the desktop's SDL blends them (its SIMD
+  // blits round otherwise than its scalar ones), so the page's first frame
+  // is the desktop's to the pixel.
+  if (DESKTOP_FRAME && GAME_DIR) it('draws its first frame as the desktop game does, to the pixel', { timeout: TEST_TIMEOUT_MS }, async () => {
+    const desktopPng = path.join(site, 'desktop-frame.png');
+    execFileSync(path.resolve(DESKTOP_FRAME), [desktopPng], { cwd: GAME_DIR });
+    const desktop = new Png(fs.readFileSync(desktopPng));
+    const { tab } = await openGame();
+    const page = Buffer.from(await tab.evaluate(FIRST_FRAME), 'base64');
+    assert.equal(page.length, desktop.width * desktop.height * 4, 'the page\'s first frame, RGBA at the desktop\'s size');
+    const differing = [];
+    for (let y = 0; y < desktop.height; y++) {
+      for (let x = 0; x < desktop.width; x++) {
+        const at = (y * desktop.width + x) * 4;
+        if (!sameColour([page[at], page[at + 1], page[at + 2]], desktop.pixel(x, y))) differing.push([x, y]);
+      }
+    }
+    assert.deepEqual(differing.slice(0, 10), [], `${differing.length} pixels differ from the desktop's, the first ones listed`);
+    assert.deepEqual(tab.exceptions, []);
   });
 
   it('saves, and a reload loads the save with a point scored just before it', { timeout: TEST_TIMEOUT_MS }, async () => {

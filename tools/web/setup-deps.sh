@@ -8,9 +8,10 @@
 # libraries), HarfBuzz (on that FreeType) and SDL3_ttf (with HarfBuzz, as
 # on the desktop) as static libraries for the web with emcmake, once per
 # user, into a private prefix under the user's cache directory named after
-# the versions of the five and of emscripten; the prefix counts only once
-# it is complete. Prints that prefix on its last line of stdout; quiet and
-# quick when everything is already in place.
+# the versions of the five and of emscripten, and after the WebAssembly
+# SIMD SDL3 is built for; the prefix counts only once it is complete.
+# Prints that prefix on its last line of stdout; quiet and quick when
+# everything is already in place.
 #
 # The sources are Debian's: the next release's source packages of SDL3,
 # SDL3_image, SDL3_ttf, FreeType and HarfBuzz, Debian's patches applied.
@@ -49,7 +50,12 @@ if [ -z "$emcc_ver" ]; then
     log "cannot read emcc's version"
     exit 1
 fi
-web_prefix=$cache_root/web-sdl3-$SDL_VER-image-$IMG_VER-ttf-$TTF_VER-freetype-$FT_VER-harfbuzz-$HB_VER-emcc-$emcc_ver
+# SDL3 is built for WebAssembly SIMD: emscripten translates the SSE
+# intrinsics of SDL's blitters and fills (up to SSE4.1) into it, and every
+# browser the game supports runs it. compat.h turns those paths on, and the
+# game's link tells SDL the CPU has them (tools/web/web.cmake).
+web_sdl_simd_flags="-msimd128 -msse4.1"
+web_prefix=$cache_root/web-sdl3-$SDL_VER-image-$IMG_VER-ttf-$TTF_VER-freetype-$FT_VER-harfbuzz-$HB_VER-emcc-$emcc_ver-simd128
 if [ -f "$web_prefix/.complete" ]; then
     echo "$web_prefix"
     exit 0
@@ -98,28 +104,28 @@ web_unpack harfbuzz "$HB_VER" harfbuzz
 # forced into every C file supplies what it lacks, and a file CMake reads at
 # each project() clears the LINUX its toolchain file leaves set (see the two
 # files); both change nothing with newer emscriptens.
-web_build() { # source dir, build dir, extra cmake args...
-    local src=$1 bld=$2
-    shift 2
+web_build() { # source dir, build dir, extra C flags, extra cmake args...
+    local src=$1 bld=$2 cflags=$3
+    shift 3
     local log_file=$bld.log
     {
         emcmake cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$web_prefix" -DCMAKE_PREFIX_PATH="$web_prefix" \
             -DCMAKE_FIND_ROOT_PATH="$web_prefix" -DCMAKE_INSTALL_LIBDIR=lib \
             -DCMAKE_PROJECT_INCLUDE="$web_dir/project-include.cmake" \
-            -DCMAKE_C_FLAGS="-include $web_dir/compat.h" -DBUILD_SHARED_LIBS=OFF "$@" &&
+            -DCMAKE_C_FLAGS="-include $web_dir/compat.h${cflags:+ $cflags}" -DBUILD_SHARED_LIBS=OFF "$@" &&
             cmake --build "$bld" &&
             cmake --install "$bld"
     } >"$log_file" 2>&1 || { tail -n 40 "$log_file" >&2; exit 1; }
 }
 
 rm -rf "$web_prefix"
-web_build "$work/SDL3" "$work/build-SDL3" -DSDL_STATIC=ON -DSDL_SHARED=OFF \
+web_build "$work/SDL3" "$work/build-SDL3" "$web_sdl_simd_flags" -DSDL_STATIC=ON -DSDL_SHARED=OFF \
     -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
-web_build "$work/freetype" "$work/build-freetype" \
+web_build "$work/freetype" "$work/build-freetype" "" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-web_build "$work/SDL3_image" "$work/build-SDL3_image" -DSDLIMAGE_VENDORED=OFF \
+web_build "$work/SDL3_image" "$work/build-SDL3_image" "" -DSDLIMAGE_VENDORED=OFF \
     -DSDLIMAGE_BACKEND_STB=ON -DSDLIMAGE_AVIF=OFF -DSDLIMAGE_JXL=OFF \
     -DSDLIMAGE_TIF=OFF -DSDLIMAGE_WEBP=OFF -DSDLIMAGE_SAMPLES=OFF -DSDLIMAGE_TESTS=OFF
 # HarfBuzz shapes the text as the desktop's SDL3_ttf does (kerning and the
@@ -127,12 +133,12 @@ web_build "$work/SDL3_image" "$work/build-SDL3_image" -DSDLIMAGE_VENDORED=OFF \
 # optional parts the game never asks for are left out, and it is built for
 # size: the page downloads it. The page has one thread: HarfBuzz is built
 # without threads (HB_NO_MT), so that nothing asks the game's link for them.
-web_build "$work/harfbuzz" "$work/build-harfbuzz" -DHB_HAVE_FREETYPE=ON \
+web_build "$work/harfbuzz" "$work/build-harfbuzz" "" -DHB_HAVE_FREETYPE=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON \
     -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_CAIRO=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG -DHB_NO_MT -DHB_LEAN -DHB_NO_AAT"
-web_build "$work/SDL3_ttf" "$work/build-SDL3_ttf" -DSDLTTF_VENDORED=OFF \
+web_build "$work/SDL3_ttf" "$work/build-SDL3_ttf" "" -DSDLTTF_VENDORED=OFF \
     -DSDLTTF_HARFBUZZ=ON -DSDLTTF_PLUTOSVG=OFF -DSDLTTF_SAMPLES=OFF -DSDLTTF_TESTS=OFF
 
 # FreeType and HarfBuzz install no licence: the packer ships the ones of

@@ -34,6 +34,15 @@ target_link_options(pelterwick PRIVATE
   -sINITIAL_MEMORY=${PELTERWICK_WEB_INITIAL_MEMORY}
   -sALLOW_MEMORY_GROWTH=1)
 
+# SDL's SSE paths (its alpha-blending blits above all), built into the web
+# SDL3 as WebAssembly SIMD (tools/setup-deps.sh web, compat.h), run where
+# SDL finds the CPU has SSE; under emscripten it finds none, so its
+# questions are answered by the game (sdl_cpu_features.cpp).
+target_sources(pelterwick PRIVATE ${PELTERWICK_WEB_DIR}/sdl_cpu_features.cpp)
+foreach(question SDL_HasSSE SDL_HasSSE2 SDL_HasSSE3 SDL_HasSSE41)
+  target_link_options(pelterwick PRIVATE "LINKER:--wrap=${question}")
+endforeach()
+
 # The JavaScript helpers SDL's own JavaScript calls: emscriptens that have
 # EM_JS_DEPS learn them from SDL itself; older ones (Debian 12's 3.1.6, see
 # compat.h) are told here.
