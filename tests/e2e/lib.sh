@@ -101,7 +101,7 @@ e2e_stop_pid() {
 }
 
 e2e_cleanup() {
-    local rc=$? i
+    local rc=$? i errors
     trap - EXIT INT TERM
     # Newest first: the game before the X server it talks to.
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
@@ -111,8 +111,9 @@ e2e_cleanup() {
     # (a game ended here at the end of a passing test).
     if [ "$rc" -eq 0 ]; then
         for ((i = 1; i <= E2E_RUN; i++)); do
-            if e2e_sanitizer_errors "$i" >/dev/null || ! e2e_judge_leaks "$i" quiet; then
+            if errors=$(e2e_sanitizer_errors "$i") || ! e2e_judge_leaks "$i" quiet; then
                 printf 'FAIL [%s]: a sanitizer reported an error or a leak of the game in run %s\n' "$E2E_NAME" "$i" >&2
+                [ -z "$errors" ] || printf '%s\n' "$errors" | head -n 5 >&2
                 rc=1
             fi
         done
