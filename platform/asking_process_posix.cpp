@@ -26,6 +26,8 @@ namespace {
 constexpr const char* kRecordDir = "pelterwick";
 constexpr const char* kRecordName = "drawing-device";
 constexpr const char* kNullDevice = "/dev/null";
+// The game's id in the asking process's environment: the asker ends with it.
+constexpr const char* kProbeParentVariable = "PELTERWICK_DEVICE_PROBE_GAME";
 constexpr int kAnswerFd = STDERR_FILENO + 1;  // the answer's channel in the asking process
 constexpr int kLowestPriority = 19;           // nice value
 constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
@@ -51,6 +53,9 @@ std::optional<int> takeAskingRole() {
     const std::optional<bool> answering = takeProbeMode();
     if (!answering) return std::nullopt;
     const bool answers = *answering;
+    // Nobody waits for it once the game is gone, and the X server it asks may
+    // go next: it goes with the game, and asks again at the next start.
+    if (!endWithParent(kProbeParentVariable)) endAskingProcess(false);
     // Named after its program's file, not after the name it was started by.
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink(kOwnProgram, ec);
@@ -86,6 +91,7 @@ ProcessId startAskingProcess(int answerFd) {
     start.markValue = answerFd >= 0 ? kProbeAnswers : kProbeInBackground;
     start.channel = answerFd >= 0 ? channel : -1;
     start.channelFd = kAnswerFd;
+    start.parentVariable = kProbeParentVariable;
     const pid_t pid = startOwnProgram(start);
     if (channel != answerFd) ::close(channel);
     if (pid < 0) return -1;

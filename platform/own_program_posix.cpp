@@ -1,14 +1,19 @@
 // See own_program_posix.h.
 #include "platform/own_program_posix.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 extern char** environ;
 
@@ -17,20 +22,30 @@ namespace {
 constexpr const char* kNullDevice = "/dev/null";
 constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
 
-// This process's environment with the mark set to its value.
-std::vector<std::string> markedEnvironment(const char* variable, std::string_view value) {
-    const std::string prefix = std::string(variable) + "=";
+using Mark = std::pair<const char*, std::string>;
+
+// This process's environment with each mark set to its value.
+std::vector<std::string> markedEnvironment(const std::vector<Mark>& marks) {
+    const auto marked = [&](const char* entry) {
+        for (const auto& [variable, value] : marks) {
+            const std::size_t n = std::strlen(variable);
+            if (std::strncmp(entry, variable, n) == 0 && entry[n] == '=') return true;
+        }
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
-    env.push_back(prefix + std::string(value));
+        if (!marked(*e)) env.emplace_back(*e);
+    for (const auto& [variable, value] : marks) env.push_back(std::string(variable) + "=" + value);
     return env;
 }
 
 }  // namespace
 
 pid_t startOwnProgram(const OwnProgramStart& start) {
-    std::vector<std::string> env = markedEnvironment(start.markVariable, start.markValue);
+    std::vector<Mark> marks{{start.markVariable, std::string(start.markValue)}};
+    if (start.parentVariable) marks.emplace_back(start.parentVariable, std::to_string(::getpid()));
+    std::vector<std::string> env = markedEnvironment(marks);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -70,4 +85,15 @@ pid_t startOwnProgram(const OwnProgramStart& start) {
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     return ready ? pid : -1;
+}
+
+bool endWithParent(const char* parentVariable) {
+    const char* value = std::getenv(parentVariable);
+    const std::string parent = value ? value : "";
+    ::unsetenv(parentVariable);
+#if defined(__linux__)
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    // A parent gone before the line above sent nothing: this process looks.
+    return parent.empty() || std::to_string(::getppid()) == parent;
 }

@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +254,53 @@ TEST_F(ScratchCache, AStuckAskingProcessEndsItselfAtItsOwnLimit) {
     ::close(answer[0]);
     EXPECT_TRUE(gone) << "the stuck asker was still there " << lived.count() << " ms after it started";
     EXPECT_GE(lived, limit - std::chrono::seconds(1)) << "it ended before its limit: it was not stuck";
+}
+
+// An asking process goes with the game that started it, however the game
+// ends: nobody waits for its answer then, and the X server it asks may go
+// next (a driver can crash under it). Here the game is a process of the
+// test's own that starts an asker stuck in the write of its answer, says
+// its id and ends at once; the orphaned asker comes back to this process,
+// its reaper, which sees it end long before its own limit.
+TEST_F(ScratchCache, AnAskingProcessEndsWithTheGameThatStartedIt) {
+    int answer[2];
+    ASSERT_EQ(::pipe2(answer, O_CLOEXEC | O_NONBLOCK), 0);
+    ::fcntl(answer[1], F_SETPIPE_SZ, 4096);
+    const std::string filler(4096, 'x');
+    while (::write(answer[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(answer[1], F_SETFL, ::fcntl(answer[1], F_GETFL) & ~O_NONBLOCK), 0);
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+
+    std::fflush(nullptr);
+    const pid_t game = ::fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        const pid_t asker = static_cast<pid_t>(startAskingProcess(answer[1]));
+        const bool told = ::write(report[1], &asker, sizeof asker) == static_cast<ssize_t>(sizeof asker);
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(answer[1]);
+    ::close(report[1]);
+    pid_t asker = -1;
+    const bool told = ::read(report[0], &asker, sizeof asker) == static_cast<ssize_t>(sizeof asker);
+    ::close(report[0]);
+    const std::optional<int> gameEnd = exitOf(game, Clock::now() + std::chrono::seconds(kProbeGiveUpS));
+    ASSERT_TRUE(told && asker > 0) << "the game started no asker";
+    ASSERT_TRUE(gameEnd && WIFEXITED(*gameEnd));
+
+    const Clock::time_point gameGone = Clock::now();
+    const std::optional<int> askerEnd = exitOf(asker, gameGone + std::chrono::seconds(kProbeGiveUpS + 5));
+    const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gameGone);
+    if (!askerEnd) ::kill(asker, SIGKILL), exitOf(asker, Clock::now() + std::chrono::seconds(5));
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ::close(answer[0]);
+    ASSERT_TRUE(askerEnd) << "the asker was still there " << lived.count() << " ms after its game ended";
+    EXPECT_LT(lived, std::chrono::seconds(kProbeGiveUpS / 4)) << "it ended only at its own limit, not with its game";
+    EXPECT_TRUE(WIFSIGNALED(*askerEnd) || (WIFEXITED(*askerEnd) && WEXITSTATUS(*askerEnd) != 0))
+        << "it ended as if it had answered";
 }
 
 // A program started to ask that went on past the start of main (one that
