@@ -75,6 +75,18 @@ bool goneBy(pid_t pid, Clock::time_point deadline) {
     return true;
 }
 
+// A pipe whose write end is full and blocks: an asker's answer into it
+// waits for good. False when it cannot be made so.
+bool makeFullPipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    const std::string filler(4096, 'x');
+    while (::write(fds[1], filler.data(), filler.size()) > 0) {
+    }
+    if (errno != EAGAIN) return false;
+    return ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK) == 0;
+}
+
 std::string linkText(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::read_symlink(p, ec).string();
@@ -184,13 +196,7 @@ TEST_F(ScratchCache, TheAskingProcessIsThisProgramStartedAnew) {
     const std::string markLink = linkText("/proc/self/fd/" + std::to_string(mark));
 
     int answer[2];
-    ASSERT_EQ(::pipe2(answer, O_CLOEXEC | O_NONBLOCK), 0);
-    ::fcntl(answer[1], F_SETPIPE_SZ, 4096);
-    const std::string filler(4096, 'x');
-    while (::write(answer[1], filler.data(), filler.size()) > 0) {
-    }
-    ASSERT_EQ(errno, EAGAIN);
-    ASSERT_EQ(::fcntl(answer[1], F_SETFL, ::fcntl(answer[1], F_GETFL) & ~O_NONBLOCK), 0);  // the asker's write waits
+    ASSERT_TRUE(makeFullPipe(answer)) << "no pipe whose writes wait";
     struct stat pipeStat {};
     ASSERT_EQ(::fstat(answer[0], &pipeStat), 0);
 
@@ -232,13 +238,7 @@ TEST_F(ScratchCache, TheAskingProcessIsThisProgramStartedAnew) {
 // never lingers for the rest of the game's run.
 TEST_F(ScratchCache, AStuckAskingProcessEndsItselfAtItsOwnLimit) {
     int answer[2];
-    ASSERT_EQ(::pipe2(answer, O_CLOEXEC | O_NONBLOCK), 0);
-    ::fcntl(answer[1], F_SETPIPE_SZ, 4096);
-    const std::string filler(4096, 'x');
-    while (::write(answer[1], filler.data(), filler.size()) > 0) {
-    }
-    ASSERT_EQ(errno, EAGAIN);
-    ASSERT_EQ(::fcntl(answer[1], F_SETFL, ::fcntl(answer[1], F_GETFL) & ~O_NONBLOCK), 0);  // the asker's write waits
+    ASSERT_TRUE(makeFullPipe(answer)) << "no pipe whose writes wait";
 
     const Clock::time_point began = Clock::now();
     const ProcessId asker = startAskingProcess(answer[1]);
@@ -264,12 +264,7 @@ TEST_F(ScratchCache, AStuckAskingProcessEndsItselfAtItsOwnLimit) {
 // its reaper, which sees it end long before its own limit.
 TEST_F(ScratchCache, AnAskingProcessEndsWithTheGameThatStartedIt) {
     int answer[2];
-    ASSERT_EQ(::pipe2(answer, O_CLOEXEC | O_NONBLOCK), 0);
-    ::fcntl(answer[1], F_SETPIPE_SZ, 4096);
-    const std::string filler(4096, 'x');
-    while (::write(answer[1], filler.data(), filler.size()) > 0) {
-    }
-    ASSERT_EQ(::fcntl(answer[1], F_SETFL, ::fcntl(answer[1], F_GETFL) & ~O_NONBLOCK), 0);
+    ASSERT_TRUE(makeFullPipe(answer)) << "no pipe whose writes wait";
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);

@@ -577,16 +577,22 @@ e2e_close_window() {
     "$E2E_XCLOSE" "$WID" || e2e_fail "xclose could not send WM_DELETE_WINDOW to $WID"
 }
 
-# Waits for the game to end and sets GAME_RC; fails after the timeout.
-e2e_wait_exit() {
-    local timeout=${1:-20} deadline
-    deadline=$((SECONDS + timeout))
-    while e2e_alive "$GAME_PID"; do
-        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the game (pid $GAME_PID) did not end within $timeout s"
+# Waits for a process this script started to end and sets E2E_END_RC to its
+# exit code; fails, naming it as what, after timeout s.
+e2e_await_end() { # pid timeout what
+    local deadline=$((SECONDS + $2))
+    while e2e_alive "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$3 (pid $1) did not end within $2 s"
         sleep 0.05
     done
-    wait "$GAME_PID"
-    GAME_RC=$?
+    E2E_END_RC=0
+    wait "$1" || E2E_END_RC=$?
+}
+
+# Waits for the game to end and sets GAME_RC; fails after the timeout.
+e2e_wait_exit() {
+    e2e_await_end "$GAME_PID" "${1:-20}" "the game"
+    GAME_RC=$E2E_END_RC
     e2e_log "game ended with exit code $GAME_RC"
 }
 

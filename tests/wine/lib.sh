@@ -128,14 +128,8 @@ wine_click() {
 
 # Waits for the game's end and sets GAME_RC; fails after the timeout.
 wine_wait_exit() {
-    local timeout=${1:-30} deadline
-    deadline=$((SECONDS + timeout))
-    while e2e_alive "$GAME_PID"; do
-        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the game did not end within $timeout s"
-        sleep 0.05
-    done
-    GAME_RC=0
-    wait "$GAME_PID" || GAME_RC=$?
+    e2e_await_end "$GAME_PID" "${1:-30}" "the game"
+    GAME_RC=$E2E_END_RC
     e2e_log "the game ended with exit code $GAME_RC"
 }
 

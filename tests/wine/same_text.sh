@@ -67,14 +67,8 @@ while :; do
 done
 e2e_keep_shot "$host_shot" host-hud
 kill -TERM "$host_pid"
-deadline=$((SECONDS + 30))
-while e2e_alive "$host_pid"; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the game built for this machine did not end on SIGTERM"
-    sleep 0.05
-done
-host_rc=0
-wait "$host_pid" || host_rc=$?
-[ "$host_rc" -eq 0 ] || e2e_fail "the game built for this machine ended with $host_rc: $(cat "$E2E_TMP/host.err")"
+e2e_await_end "$host_pid" 30 "the game built for this machine, sent SIGTERM,"
+[ "$E2E_END_RC" -eq 0 ] || e2e_fail "the game built for this machine ended with $E2E_END_RC: $(cat "$E2E_TMP/host.err")"
 
 # --- The zip's game under Wine ---------------------------------------------------
 wine_start_game
